@@ -13,22 +13,6 @@ uint32_t LoadU32(const char* p) {
   return value;
 }
 
-// Reads one stored array (u64 byte length, the bytes, zero padding to 8) at *pos.
-bool ReadArray(const char* data, uint64_t size, uint64_t* pos, const char** bytes,
-               uint64_t* length) {
-  if (size - *pos < 8) return false;
-  uint64_t n;
-  std::memcpy(&n, data + *pos, 8);
-  const uint64_t left = size - *pos - 8;
-  if (n > left) return false;
-  const uint64_t padded = n + (kAlignment - n % kAlignment) % kAlignment;
-  if (padded > left) return false;
-  *bytes = data + *pos + 8;
-  *length = n;
-  *pos += 8 + padded;
-  return true;
-}
-
 // The position of the r-th set bit of `word` (r below its population count).
 unsigned SelectInWord(uint64_t word, unsigned r) {
   for (unsigned shift = 0;; shift += 8) {
@@ -44,11 +28,26 @@ unsigned SelectInWord(uint64_t word, unsigned r) {
 
 }  // namespace
 
+bool MapStoredArray(const char* data, uint64_t size, uint64_t* pos, const char** bytes,
+                    uint64_t* length) {
+  if (*pos > size || size - *pos < 8) return false;
+  uint64_t n;
+  std::memcpy(&n, data + *pos, 8);
+  const uint64_t left = size - *pos - 8;
+  if (n > left) return false;
+  const uint64_t padded = n + (kAlignment - n % kAlignment) % kAlignment;
+  if (padded > left) return false;
+  *bytes = data + *pos + 8;
+  *length = n;
+  *pos += 8 + padded;
+  return true;
+}
+
 uint64_t BitVector::Map(const char* data, uint64_t size) {
   if (data == nullptr) return 0;
   BitVector v;
   uint64_t pos = 0;
-  if (!ReadArray(data, size, &pos, &v.words_, &v.num_word_bytes_)) return 0;
+  if (!MapStoredArray(data, size, &pos, &v.words_, &v.num_word_bytes_)) return 0;
   if (v.num_word_bytes_ % 4 != 0 || size - pos < 8) return 0;
   v.num_bits_ = LoadU32(data + pos);
   v.num_ones_ = LoadU32(data + pos + 4);
@@ -57,7 +56,7 @@ uint64_t BitVector::Map(const char* data, uint64_t size) {
 
   const char* bytes;
   uint64_t length;
-  if (!ReadArray(data, size, &pos, &bytes, &length)) return 0;
+  if (!MapStoredArray(data, size, &pos, &bytes, &length)) return 0;
   if (length != 0) {
     v.num_blocks_ = (v.num_bits_ + kBitsPerBlock - 1) / kBitsPerBlock + 1;
     if (length != v.num_blocks_ * kRankRecordSize) return 0;
@@ -65,7 +64,7 @@ uint64_t BitVector::Map(const char* data, uint64_t size) {
   }
   // A sample table covers every 512th zero (one) and ends with the bit count.
   auto read_samples = [&](uint64_t count, const char** samples, uint64_t* num) {
-    if (!ReadArray(data, size, &pos, &bytes, &length)) return false;
+    if (!MapStoredArray(data, size, &pos, &bytes, &length)) return false;
     if (length == 0) return true;
     *num = (count + kBitsPerBlock - 1) / kBitsPerBlock + 1;
     if (length != *num * 4 || v.rank_ == nullptr) return false;

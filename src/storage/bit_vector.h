@@ -25,6 +25,12 @@
 
 namespace i18n_input::engine::hmm {
 
+// Reads one stored array of that layout family (u64 byte length L, L bytes, zero padding to 8)
+// at *pos: points *bytes at the L bytes and advances *pos past the padding. False when it does
+// not fit in the `size` bytes of `data`; then nothing changes.
+bool MapStoredArray(const char* data, uint64_t size, uint64_t* pos, const char** bytes,
+                    uint64_t* length);
+
 class BitVector {
  public:
   // What `Select0` and `Select1` give when there is no such bit.
