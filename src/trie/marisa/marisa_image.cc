@@ -91,15 +91,6 @@ class MarisaImage::AppendSink {
   std::string* out_;
 };
 
-uint64_t MarisaImage::PackedInts::Get(uint64_t i) const {
-  if (width == 0) return 0;
-  const uint64_t bit = i * width;
-  const uint64_t byte = bit / 8;
-  uint64_t word = 0;
-  std::memcpy(&word, units + byte, std::min<uint64_t>(8, num_bytes - byte));
-  return (word >> (bit % 8)) & ((uint64_t{1} << width) - 1);
-}
-
 MarisaImage::CacheRecord MarisaImage::Level::Cache(uint32_t slot) const {
   const char* p = cache + uint64_t{slot} * kCacheRecordSize;
   return {LoadU32(p), LoadU32(p + 4), LoadU32(p + 8)};
@@ -235,6 +226,8 @@ bool MarisaImage::EmitLink(uint32_t level_index, uint32_t link, Sink& sink, Budg
         parent = record.parent;
       } else {
         if (!EmitLabel(level_index + 1, node, sink, budget)) return false;
+        // The root's children need no parent look-up.
+        if (node <= next.num_l1_nodes) return true;
         if (!Parent(next, node, &parent)) return budget.Damage();
       }
       if (parent >= node) return budget.Damage();
@@ -302,19 +295,27 @@ bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* po
       }
     }
   }
-  // The children's labels one by one; they differ in their first bytes.
+  // Children differ in their first bytes, so a one-byte label that matches settles it before
+  // any link text is restored.
   const uint64_t zero = top.louds.Select0(*node);
   if (zero == BitVector::kNotFound) return false;
-  for (uint64_t p = zero + 1; top.louds.Get(p); ++p) {
-    const uint64_t child = p - *node - 1;
-    if (child >= top.num_nodes || child <= *node) return false;
-    const auto id = static_cast<uint32_t>(child);
-    if (!top.link.Get(id)) {
-      if (top.bases[id] != byte) continue;
-      *node = id;
+  const uint64_t first = zero - *node;  // the child at position zero + 1
+  if (first <= *node || first >= top.num_nodes) return false;
+  const uint64_t end = first + std::min(top.louds.RunOfOnes(zero + 1), top.num_nodes - first);
+  const unsigned char* bases = top.bases;
+  for (uint64_t i = first; i < end; ++i) {
+    const void* hit = std::memchr(bases + i, byte, end - i);
+    if (hit == nullptr) break;
+    i = static_cast<const unsigned char*>(hit) - bases;
+    if (!top.link.Get(i)) {
+      *node = static_cast<uint32_t>(i);
       ++*pos;
       return true;
     }
+  }
+  for (uint64_t i = first; i < end; ++i) {
+    if (!top.link.Get(i)) continue;
+    const auto id = static_cast<uint32_t>(i);
     uint32_t link;
     if (!LinkOf(top, id, &link)) return false;
     bool partial;

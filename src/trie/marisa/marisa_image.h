@@ -22,6 +22,7 @@
 #define KEYLATTICE_TRIE_MARISA_MARISA_IMAGE_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +81,15 @@ class MarisaImage {
     uint64_t num_bytes = 0;
     uint32_t width = 0;
     uint64_t count = 0;
-    uint64_t Get(uint64_t i) const;
+    // Element i, which must be below `count`.
+    uint64_t Get(uint64_t i) const {
+      if (width == 0) return 0;
+      const uint64_t bit = i * width;
+      const uint64_t byte = bit / 8;
+      uint64_t word = 0;
+      std::memcpy(&word, units + byte, num_bytes - byte < 8 ? num_bytes - byte : 8);
+      return (word >> (bit % 8)) & ((uint64_t{1} << width) - 1);
+    }
   };
   struct CacheRecord {
     uint32_t parent;
