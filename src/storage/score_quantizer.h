@@ -29,9 +29,7 @@ class ScoreQuantizer {
   uint32_t Quantize(float cost) const;
 
   // The cost of level `index`; 0.0 above the end of the table.
-  float Dequantize(uint32_t index) const {
-    return index <= max_index_ ? table_[index] : 0.0f;
-  }
+  float Dequantize(uint32_t index) const { return index <= max_index_ ? table_[index] : 0.0f; }
 
   uint32_t n() const { return n_; }
   uint32_t max_index() const { return max_index_; }
