@@ -29,7 +29,8 @@ uint64_t CapacityFor(uint64_t n, bool round_up) {
 // `source`; null when memory runs out.
 char* NewBuffer(uint64_t capacity, const char* source, uint64_t size, uint64_t n) {
   char* buffer = static_cast<char*>(std::malloc(capacity));
-  if (buffer != nullptr && size != 0 && n != 0) std::memcpy(buffer, source, std::min(size, n));
+  if (buffer != nullptr && source != nullptr && size != 0 && n != 0)
+    std::memcpy(buffer, source, std::min(size, n));
   return buffer;
 }
 
