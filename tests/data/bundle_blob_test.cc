@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "base/log_sink.h"
@@ -16,6 +17,7 @@ namespace {
 
 using engine::testing::ReadFileBytes;
 using engine::testing::TestFilePath;
+using testing::AddEntry;
 using testing::IsLibraryLoaded;
 using testing::TestBundlePath;
 
@@ -28,15 +30,13 @@ class BundleBlobTest : public ::testing::Test {
     ASSERT_FALSE(IsLibraryLoaded(bundle_)) << "an earlier test left the bundle loaded";
   }
 
-  std::string BuiltInScheme(const std::string& library) const {
+  // A scheme of static dictionaries from the bundle, each named by its blob.
+  std::string BuiltInScheme(std::initializer_list<const char*> blobs) const {
     proto::DataScheme scheme;
-    scheme.set_bundle_library(library);
-    for (const char* name : {"first", "second"}) {
-      proto::DataInfo* entry = scheme.add_data_info();
-      entry->set_data_type(proto::DataInfo::STATIC_DICTIONARY);
-      entry->set_data_id(name);
-      entry->set_location(proto::DataInfo::BUILT_IN_BLOB);
-      entry->set_path(std::string(name) + "_blob_bin");
+    scheme.set_bundle_library(bundle_);
+    for (const char* blob : blobs) {
+      AddEntry(&scheme, blob, proto::DataInfo::STATIC_DICTIONARY, proto::DataInfo::BUILT_IN_BLOB,
+               blob);
     }
     return scheme.SerializeAsString();
   }
@@ -103,17 +103,17 @@ TEST_F(BundleBlobTest, LibrariesThatDontOpenFallBackToTheProcessSymbols) {
 TEST_F(BundleBlobTest, EnrolledBlobsHoldTheLibraryUntilTheirRecordsGo) {
   {
     DataManager manager;
-    ASSERT_TRUE(manager.LoadDataScheme(BuiltInScheme(bundle_)));
-    EXPECT_TRUE(manager.HasData("first"));
-    EXPECT_TRUE(manager.HasData("second"));
-    EXPECT_TRUE(manager.RemoveData("first"));
+    ASSERT_TRUE(manager.LoadDataScheme(BuiltInScheme({"first_blob_bin", "second_blob_bin"})));
+    EXPECT_TRUE(manager.HasData("first_blob_bin"));
+    EXPECT_TRUE(manager.HasData("second_blob_bin"));
+    EXPECT_TRUE(manager.RemoveData("first_blob_bin"));
     EXPECT_TRUE(IsLibraryLoaded(bundle_));
     // Enrolling the id again drops the record that held the blob.
-    EXPECT_TRUE(manager.AddData("second",
+    EXPECT_TRUE(manager.AddData("second_blob_bin",
                                 DataEnrollment(proto::DataInfo::STATIC_DICTIONARY, MemoryChunk())));
     EXPECT_FALSE(IsLibraryLoaded(bundle_));
 
-    ASSERT_TRUE(manager.LoadDataScheme(BuiltInScheme(bundle_)));
+    ASSERT_TRUE(manager.LoadDataScheme(BuiltInScheme({"first_blob_bin", "second_blob_bin"})));
     EXPECT_TRUE(IsLibraryLoaded(bundle_));
   }
   EXPECT_FALSE(IsLibraryLoaded(bundle_));
@@ -121,17 +121,8 @@ TEST_F(BundleBlobTest, EnrolledBlobsHoldTheLibraryUntilTheirRecordsGo) {
 
 TEST_F(BundleBlobTest, SchemeEntriesWhoseBlobIsMissingAreSkipped) {
   ScopedLogCapture capture;
-  proto::DataScheme scheme;
-  scheme.set_bundle_library(bundle_);
-  for (const char* blob : {"absent_bin", "first_blob_bin"}) {
-    proto::DataInfo* entry = scheme.add_data_info();
-    entry->set_data_type(proto::DataInfo::STATIC_DICTIONARY);
-    entry->set_data_id(blob);
-    entry->set_location(proto::DataInfo::BUILT_IN_BLOB);
-    entry->set_path(blob);
-  }
   DataManager manager;
-  EXPECT_FALSE(manager.LoadDataScheme(scheme.SerializeAsString()));
+  EXPECT_FALSE(manager.LoadDataScheme(BuiltInScheme({"absent_bin", "first_blob_bin"})));
   EXPECT_FALSE(manager.HasData("absent_bin"));
   EXPECT_TRUE(manager.HasData("first_blob_bin"));
   EXPECT_TRUE(capture.Contains("Unable to load build-in data at: absent_bin"));

@@ -20,6 +20,7 @@ namespace i18n_input::engine::hmm {
 namespace {
 
 using engine::testing::ScopedTempDir;
+using testing::AddEntry;
 using testing::ScopedTestTwiddlerClass;
 using testing::TestBundlePath;
 using testing::TestTwiddler;
@@ -65,18 +66,11 @@ TEST(DataManagerConcurrencyTest, EnrollingAndReadingThreadsShareHolders) {
   proto::DataScheme scheme;
   scheme.set_bundle_library(TestBundlePath());
   for (const char* id : {"dictionary", "tokens"}) {
-    proto::DataInfo* entry = scheme.add_data_info();
-    entry->set_data_id(id);
-    entry->set_data_type(proto::DataInfo::STATIC_DICTIONARY);
-    entry->set_location(proto::DataInfo::FILE_PATH);
-    entry->set_path(one);
+    AddEntry(&scheme, id, proto::DataInfo::STATIC_DICTIONARY, proto::DataInfo::FILE_PATH, one);
   }
   if (!TestBundlePath().empty()) {
-    proto::DataInfo* entry = scheme.add_data_info();
-    entry->set_data_id("blob");
-    entry->set_data_type(proto::DataInfo::TOKEN_DICTIONARY);
-    entry->set_location(proto::DataInfo::BUILT_IN_BLOB);
-    entry->set_path("first_blob_bin");
+    AddEntry(&scheme, "blob", proto::DataInfo::TOKEN_DICTIONARY, proto::DataInfo::BUILT_IN_BLOB,
+             "first_blob_bin");
   }
   const std::string serialized = scheme.SerializeAsString();
 

@@ -19,6 +19,7 @@ namespace i18n_input::engine::hmm {
 namespace {
 
 using engine::testing::ScopedTempDir;
+using testing::AddEntry;
 using testing::OpenDescriptorCount;
 using testing::ScopedTestTwiddlerClass;
 using testing::TestTwiddler;
@@ -35,16 +36,6 @@ std::string WriteFile(const ScopedTempDir& dir, const std::string& name,
   const std::string path = dir.File(name);
   std::ofstream(path, std::ios::binary) << content;
   return path;
-}
-
-proto::DataInfo* AddEntry(proto::DataScheme* scheme, const std::string& id, DataType type,
-                          proto::DataInfo::Location location, const std::string& path) {
-  proto::DataInfo* entry = scheme->add_data_info();
-  entry->set_data_id(id);
-  entry->set_data_type(static_cast<proto::DataInfo::DataType>(type));
-  entry->set_location(location);
-  entry->set_path(path);
-  return entry;
 }
 
 TEST(DataManagerTest, AddDataReportsWhetherTheDataTypeLoads) {

@@ -12,7 +12,9 @@
 
 #include "base/callback.h"
 #include "base/registerer.h"
+#include "config/data_enrollment.h"
 #include "config/twiddler.h"
+#include "proto/data.pb.h"
 #include "tests/support/test_files.h"
 
 namespace i18n_input::engine::hmm::testing {
@@ -57,6 +59,17 @@ class ScopedTestTwiddlerClass {
   const Registerer<Twiddler>::AliasRegistration alias_ =
       Registerer<Twiddler>::RegisterAlias("TestTwiddler", __FILE__, Twiddler::kRegistryAlias);
 };
+
+// Adds an entry to a scheme and gives it for further fields.
+inline proto::DataInfo* AddEntry(proto::DataScheme* scheme, const std::string& id, DataType type,
+                                 proto::DataInfo::Location location, const std::string& path) {
+  proto::DataInfo* entry = scheme->add_data_info();
+  entry->set_data_id(id);
+  entry->set_data_type(static_cast<proto::DataInfo::DataType>(type));
+  entry->set_location(location);
+  entry->set_path(path);
+  return entry;
+}
 
 // The number of descriptors open in this process.
 inline int OpenDescriptorCount() {
