@@ -157,7 +157,11 @@ uint64_t DATrie::Load(const MemoryChunk& image) {
   candidate.units_ = image.SubChunk(da::kUnitsOffset, uint64_t{n} * da::kUnitSize);
   if (candidate.header_.size() != da::kHeaderSize || candidate.units_.size() == 0) return 0;
   if (candidate.Checksum() != da::LoadU64(image.data() + da::kMagicSize)) return 0;
-  if (!ImageValidator(header, candidate.units()).Validate()) return 0;
+  try {
+    if (!ImageValidator(header, candidate.units()).Validate()) return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;  // The validator's table of depths did not fit.
+  }
 
   header_ = std::move(candidate.header_);
   units_ = std::move(candidate.units_);

@@ -1,5 +1,7 @@
 #include "trie/da/da_trie_iterators.h"
 
+#include <new>
+
 namespace i18n_input::engine::hmm {
 
 bool DATrieIteratorBase::Extend(const char* text, uint64_t length) {
@@ -8,8 +10,15 @@ bool DATrieIteratorBase::Extend(const char* text, uint64_t length) {
     id_ = 0;
     return false;
   }
-  stack_.push_back({key_.size(), node});
-  key_.append(text, length);
+  const uint64_t before = key_.size();
+  try {
+    key_.append(text, length);
+    stack_.push_back({before, node});
+  } catch (const std::bad_alloc&) {
+    key_.resize(before);
+    id_ = 0;
+    return false;
+  }
   Search();
   return true;
 }
