@@ -198,7 +198,8 @@ TEST_P(BFSIterationTest, AgreesWithABruteForceWalkAcrossRollback) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BFSIterationTest, ::testing::Values(Kind{"DATrie", {0, 1}}),
+INSTANTIATE_TEST_SUITE_P(Kinds, BFSIterationTest,
+                         ::testing::Values(Kind{"DATrie", {0, 1}}, Kind{"MarisaTrie", {0, 1}}),
                          [](const auto& info) { return info.param.name; });
 
 // Records what the iterators ask of their hooks.
