@@ -148,6 +148,8 @@ struct Kind {
   std::vector<uint32_t> types;
 };
 
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+
 class BFSIterationTest : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(BFSIterationTest, AgreesWithABruteForceWalkAcrossRollback) {
