@@ -2,6 +2,8 @@
 
 #include "base/registerer.h"
 #include "config/data_manager_interface.h"
+#include "data/typed_item.h"
+#include "token/dictionary/token_dictionary_interface.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -57,7 +59,12 @@ DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& /*record*/,
   return {};
 }
 
-DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& /*bytes*/) { return {}; }
+DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& bytes) {
+  return DataRef<TokenDictionaryInterface>::Make(
+      LoadTypedItem(bytes, [](const std::string& class_name) {
+        return TokenDictionaryRegisterer::CreateByName(class_name);
+      }));
+}
 
 DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& /*bytes*/) { return {}; }
 
@@ -71,8 +78,8 @@ int32_t TokenCategoryOf(const DictionaryInterface& /*dictionary*/) {
   return DataManagerInterface::kNoTokenCategory;
 }
 
-int32_t TokenCategoryOf(const TokenDictionaryInterface& /*token_dictionary*/) {
-  return DataManagerInterface::kNoTokenCategory;
+int32_t TokenCategoryOf(const TokenDictionaryInterface& token_dictionary) {
+  return token_dictionary.GetCategory();
 }
 
 std::unique_ptr<Twiddler> CreateTwiddler() {
