@@ -317,12 +317,18 @@ TEST(PTableTest, RefusesIndexesRangesAndPositionsOutside) {
   EXPECT_EQ(value, PTable::kMaxValue);
 }
 
-TEST(PTableTest, DamagedImagesAreRefusedAndKeepTheOldTable) {
+// The image of a table that holds one list, {2, 1}, of the value 7.
+std::string ImageWithOneValue() {
   PTable source;
-  ASSERT_TRUE(source.Init());
   SlotRange list;
-  ASSERT_TRUE(source.AllocateValue(7, &list));
-  const std::string image = ImageOf(source);
+  EXPECT_TRUE(source.Init());
+  EXPECT_TRUE(source.AllocateValue(7, &list));
+  EXPECT_EQ(list, Range(2, 1));
+  return ImageOf(source);
+}
+
+TEST(PTableTest, DamagedImagesAreRefusedAndKeepTheOldTable) {
+  const std::string image = ImageWithOneValue();
   std::string flipped = image;
   flipped[28] ^= 1;
   const struct {
@@ -357,11 +363,8 @@ TEST(PTableTest, DamagedImagesAreRefusedAndKeepTheOldTable) {
 }
 
 TEST(PTableTest, LoadedTableIsEditedWithoutTouchingTheImage) {
-  PTable source;
-  ASSERT_TRUE(source.Init());
-  SlotRange list;
-  ASSERT_TRUE(source.AllocateValue(7, &list));
-  const std::string image = ImageOf(source);
+  const std::string image = ImageWithOneValue();
+  SlotRange list = Range(2, 1);
   const MemoryChunk chunk = ChunkOf(image);
   PTable table;
   ASSERT_EQ(table.Load(chunk), image.size());
