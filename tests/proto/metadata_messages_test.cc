@@ -25,18 +25,8 @@ namespace {
 
 using testing::FloatField;
 using testing::LengthField;
+using testing::ParseCanonical;
 using testing::VarintField;
-
-// Parses bytes that hold only known fields in ascending order: nothing may land among the
-// unrecognised fields, and serializing again must give the same bytes.
-template <typename Message>
-Message ParseCanonical(const std::string& bytes) {
-  Message message;
-  EXPECT_TRUE(message.ParseFromString(bytes));
-  EXPECT_EQ(message.unknown_fields(), "");
-  EXPECT_EQ(message.SerializeAsString(), bytes);
-  return message;
-}
 
 uint32_t FloatBits(float value) {
   uint32_t bits;

@@ -1,5 +1,5 @@
 // Protobuf wire bytes written by hand, so that tests check the schemas against the wire format
-// itself rather than against the runtime's own encoder.
+// itself rather than against the runtime's own encoder, and a check that bytes parse canonically.
 #ifndef KEYLATTICE_TESTS_PROTO_WIRE_BYTES_H_
 #define KEYLATTICE_TESTS_PROTO_WIRE_BYTES_H_
 
@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "gtest/gtest.h"
 
 namespace i18n_input::engine::testing {
 
@@ -39,6 +41,17 @@ inline std::string FloatField(int field, float value) {
 
 inline std::string LengthField(int field, std::string_view payload) {
   return Tag(field, kLengthDelimited) + Varint(payload.size()) + std::string(payload);
+}
+
+// Parses bytes that hold only known fields in ascending order: nothing may land among the
+// unrecognised fields, and serializing again must give the same bytes.
+template <typename Message>
+Message ParseCanonical(const std::string& bytes) {
+  Message message;
+  EXPECT_TRUE(message.ParseFromString(bytes));
+  EXPECT_EQ(message.unknown_fields(), "");
+  EXPECT_EQ(message.SerializeAsString(), bytes);
+  return message;
 }
 
 }  // namespace i18n_input::engine::testing
