@@ -79,7 +79,7 @@ bool BoolFlagFromEnv(const char* variable, bool default_value) {
     if (strcasecmp(value, falsehood) == 0) return false;
   }
   std::fprintf(stderr, "ERROR: error parsing env variable '%s' with value '%s'\n", variable, value);
-  std::exit(1);
+  return default_value;
 }
 
 }  // namespace i18n_input::engine

@@ -51,7 +51,8 @@ class FlagRegistration {
 
 // The default of a bool flag taken from an environment variable: `default_value` when it is not
 // set; "1", "t", "true", "y", "yes" and "0", "f", "false", "n", "no" in any case. Any other value
-// writes the reason to standard error and exits with status 1.
+// writes the reason to standard error and gives `default_value`: a keyboard must not die at load
+// because of its environment.
 bool BoolFlagFromEnv(const char* variable, bool default_value);
 
 }  // namespace i18n_input::engine

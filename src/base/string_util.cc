@@ -12,7 +12,7 @@ namespace {
 
 using ByteTable = std::array<uint8_t, 256>;
 
-constexpr ByteTable MakeCaseTable(char from, char to) {
+constexpr ByteTable MakeCaseTable(uint8_t from, uint8_t to) {
   ByteTable table{};
   for (int c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
   for (int c = from; c <= from + ('z' - 'a'); ++c) table[c] = static_cast<uint8_t>(c - from + to);

@@ -10,15 +10,10 @@
 namespace i18n_input::engine {
 namespace {
 
-constexpr uint32_t kSurrogateFirst = 0xD800;
-constexpr uint32_t kSurrogateEnd = 0xE000;
-
 // The lead-byte thresholds of the iterator, which trusts the text to be interchange-valid.
 int32_t CharLengthOfValidLead(uint8_t lead) {
   return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
-
-bool IsContinuationByte(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -46,7 +41,7 @@ UnicodeText::const_iterator& UnicodeText::const_iterator::operator++() {
 UnicodeText::const_iterator& UnicodeText::const_iterator::operator--() {
   do {
     --at_;
-  } while (IsContinuationByte(static_cast<uint8_t>(*at_)));
+  } while (IsUTF8ContinuationByte(static_cast<uint8_t>(*at_)));
   return *this;
 }
 
@@ -98,7 +93,7 @@ void UnicodeText::MakeInterchangeValid() {
 
 void UnicodeText::push_back(uint32_t code_point) {
   if (code_point < kSurrogateFirst ||
-      (code_point >= kSurrogateEnd && code_point <= kMaxCodepoint)) {
+      (code_point > kSurrogateLast && code_point <= kMaxCodepoint)) {
     char bytes[kMaxUTF8CharBytes];
     const int32_t length = EncodeUTF8Char(bytes, code_point);
     if (SpanInterchangeValid(bytes, length) == length) {
@@ -121,8 +116,9 @@ void UnicodeText::clear() {
 }
 
 int32_t UnicodeText::size() const {
-  return static_cast<int32_t>(std::count_if(
-      data_, data_ + size_, [](char c) { return !IsContinuationByte(static_cast<uint8_t>(c)); }));
+  return static_cast<int32_t>(std::count_if(data_, data_ + size_, [](char c) {
+    return !IsUTF8ContinuationByte(static_cast<uint8_t>(c));
+  }));
 }
 
 void UnicodeText::Reserve(int32_t n) {

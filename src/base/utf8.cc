@@ -8,11 +8,6 @@
 namespace i18n_input::engine {
 namespace {
 
-constexpr uint32_t kSurrogateFirst = 0xD800;
-constexpr uint32_t kSurrogateLast = 0xDFFF;
-
-bool IsContinuationByte(uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
 uint32_t ContinuationBits(uint8_t byte) { return byte & 0x3F; }
 
 // The one decoder behind both entry points. Unbounded, the caller vouches for the bytes and the
@@ -28,13 +23,13 @@ int32_t Decode(const char* s, int32_t length, uint32_t* code_point) {
     return 1;
   }
   if (kBounded && length == 1) return 0;
-  if (!IsContinuationByte(bytes[1])) return 1;
+  if (!IsUTF8ContinuationByte(bytes[1])) return 1;
   if (first >= 0xE0) {
     if (kBounded && length == 2) return 0;
-    if (!IsContinuationByte(bytes[2])) return 1;
+    if (!IsUTF8ContinuationByte(bytes[2])) return 1;
     if (first >= 0xF0) {
       if (kBounded && length == 3) return 0;
-      if (!IsContinuationByte(bytes[3]) || first >= 0xF8) return 1;
+      if (!IsUTF8ContinuationByte(bytes[3]) || first >= 0xF8) return 1;
       const uint32_t value = (uint32_t{first} & 0x07) << 18 | ContinuationBits(bytes[1]) << 12 |
                              ContinuationBits(bytes[2]) << 6 | ContinuationBits(bytes[3]);
       if (value < 0x10000 || value > kMaxCodepoint) return 1;

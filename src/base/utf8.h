@@ -16,6 +16,8 @@ namespace i18n_input::engine {
 
 inline constexpr uint32_t kReplacementCharacter = 0xFFFD;
 inline constexpr uint32_t kMaxCodepoint = 0x10FFFF;
+inline constexpr uint32_t kSurrogateFirst = 0xD800;
+inline constexpr uint32_t kSurrogateLast = 0xDFFF;
 // The longest encoding of one character.
 inline constexpr int32_t kMaxUTF8CharBytes = 4;
 
@@ -57,6 +59,9 @@ uint32_t FirstCodepoint(const char* text, int32_t length);
 // appended. Character lengths come from the lead byte alone, cut at the end of the text, so a
 // stray continuation byte is a piece of its own.
 int32_t SplitUTF8Chars(const char* text, int32_t length, std::vector<std::string>* out);
+
+// Bytes 0x80 to 0xBF continue a character.
+inline bool IsUTF8ContinuationByte(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 // The byte length of a character by its lead byte: 1 up to 0xBF, 2 up to 0xDF, 3 up to 0xEF,
 // else 4.

@@ -46,10 +46,13 @@ TEST(FlagsTest, BoolFromEnvironment) {
   }
   for (const char* value : {"2", "", "yess", " yes", "on"}) {
     ScopedEnv env(kVariable, value);
-    EXPECT_EXIT(BoolFlagFromEnv(kVariable, false), testing::ExitedWithCode(1),
+    for (bool default_value : {false, true}) {
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(BoolFlagFromEnv(kVariable, default_value), default_value) << value;
+      EXPECT_EQ(testing::internal::GetCapturedStderr(),
                 "ERROR: error parsing env variable 'KEYLATTICE_FLAGS_TEST_BOOL' with value '" +
-                    std::string(value) + "'\n")
-        << value;
+                    std::string(value) + "'\n");
+    }
   }
 }
 
@@ -68,8 +71,9 @@ TEST(FlagsTest, LoggingFlagsReadTheEnvironmentAtLoad) {
                 testing::ExitedWithCode(0), "");
   }
   {
+    // A malformed value is reported and the library loads with the flag's default.
     ScopedEnv env(kLogToStderrVariable, "2");
-    EXPECT_EXIT(std::exit(0), testing::ExitedWithCode(1),
+    EXPECT_EXIT(std::exit(FLAGS_logtostderr ? 2 : 0), testing::ExitedWithCode(0),
                 "ERROR: error parsing env variable 'PLOVIX_LOGTOSTDERR' with value '2'");
   }
 }
