@@ -27,6 +27,7 @@ using testing::LookUp;
 using testing::SaveToString;
 using testing::StaticOptions;
 using testing::TestEntry;
+using testing::U32;
 using Range = StaticDictionary::Range;
 
 constexpr uint64_t kFlag = uint64_t{1} << 47;
@@ -35,7 +36,6 @@ uint64_t EntryId(uint32_t key_id, uint32_t position) {
   return key_id | kFlag | (uint64_t{position} << 32);
 }
 
-std::string U32(uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
 std::string U16(uint16_t value) { return std::string(reinterpret_cast<const char*>(&value), 2); }
 std::string U64(uint64_t value) { return std::string(reinterpret_cast<const char*>(&value), 8); }
 std::string Padded(std::string bytes) {
