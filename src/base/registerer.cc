@@ -4,30 +4,35 @@
 
 namespace i18n_input::engine::internal_registry {
 
+namespace {
+
+// One failed comparison of a registered value with the one given again.
+void LogConflict(std::string_view registered, std::string_view given, const char* comparison,
+                 std::string_view kind, std::string_view key, const char* advice) {
+  LogMessage(__FILE__, __LINE__, BuildCheckFailureText(registered, given, comparison)).stream()
+      << kind << key << advice;
+}
+
+constexpr char kSameFile[] = "p.first->second.second == filename";
+
+}  // namespace
+
 void LogClassConflict(std::string_view name, const std::string& registered_file,
                       std::string_view file) {
-  LogMessage(__FILE__, __LINE__,
-             BuildCheckFailureText(registered_file, file, "p.first->second.second == filename"))
-          .stream()
-      << ": Object " << name << " is defined in different files. Please fix the name conflict.";
+  LogConflict(registered_file, file, kSameFile, ": Object ", name,
+              " is defined in different files. Please fix the name conflict.");
 }
 
 void LogAliasConflict(std::string_view alias, const std::string& registered_name,
                       const std::string& registered_file, std::string_view name,
                       std::string_view file) {
   if (registered_file != file) {
-    LogMessage(__FILE__, __LINE__,
-               BuildCheckFailureText(registered_file, file, "p.first->second.second == filename"))
-            .stream()
-        << ": Alias " << alias << " is defined in two different files. . Please fix the alias "
-        << "conflict.";
+    LogConflict(registered_file, file, kSameFile, ": Alias ", alias,
+                " is defined in two different files. . Please fix the alias conflict.");
   }
   if (registered_name != name) {
-    LogMessage(__FILE__, __LINE__,
-               BuildCheckFailureText(registered_name, name, "p.first->second.first == name"))
-            .stream()
-        << ": Alias " << alias << " was defined for two different names . Please fix the alias "
-        << "conflict.";
+    LogConflict(registered_name, name, "p.first->second.first == name", ": Alias ", alias,
+                " was defined for two different names . Please fix the alias conflict.");
   }
 }
 

@@ -70,7 +70,8 @@ bool ReadBytes(const char* buffer, uint64_t size, uint64_t* pos, uint64_t n, voi
 
 bool ReadBytesAligned(const char* buffer, uint64_t size, uint64_t* pos, uint64_t n,
                       uint64_t alignment, void* out) {
-  uint64_t end = pos == nullptr ? 0 : *pos;
+  if (pos == nullptr) return false;
+  uint64_t end = *pos;
   if (!ReadBytes(buffer, size, &end, n, out)) return false;
   *pos = PositionAfterField(*pos, n, alignment);
   return true;

@@ -26,10 +26,12 @@ uint64_t CapacityFor(uint64_t n, bool round_up) {
 }
 
 // A malloc buffer of `capacity` bytes, above 0, that starts with the first min(size, n) bytes of
-// `source`; null when memory runs out.
+// `source` (none when it is null); null when memory runs out.
 char* NewBuffer(uint64_t capacity, const char* source, uint64_t size, uint64_t n) {
   char* buffer = static_cast<char*>(std::malloc(capacity));
-  if (buffer != nullptr && size != 0 && n != 0) std::memcpy(buffer, source, std::min(size, n));
+  if (buffer != nullptr && source != nullptr && std::min(size, n) != 0) {
+    std::memcpy(buffer, source, std::min(size, n));
+  }
   return buffer;
 }
 

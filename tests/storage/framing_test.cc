@@ -172,6 +172,9 @@ TEST(FramingTest, ReadersRefuseFieldsThatDoNotFit) {
     EXPECT_EQ(text, "kept") << c.name;
     EXPECT_EQ(View(view), "kept") << c.name;
   }
+  EXPECT_FALSE(ReadBytesAligned(data, size, nullptr, 0, 8, out));
+  EXPECT_FALSE(ReadStringAligned(data, size, nullptr, 8, &text));
+  EXPECT_FALSE(ReadChunkAligned(chunk, nullptr, 0, 8, &view));
 }
 
 TEST(FramingTest, SizedChunkWithMissingBytesStopsAfterItsSize) {

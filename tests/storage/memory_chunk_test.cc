@@ -228,8 +228,8 @@ TEST(MemoryChunkTest, ConcurrentCopiesReleaseTheMappingOnce) {
         for (uint64_t i = 0; i < 2000; ++i) {
           MemoryChunk copy = chunk;
           MemoryChunk view = copy.SubChunk(i % 4000, 1 + t);
-          MemoryChunk moved = std::move(view);
-          if (moved.data()[0] != 'a') std::abort();
+          copy = std::move(view);
+          if (copy.data()[0] != 'a') std::abort();
         }
       });
     }
