@@ -183,6 +183,31 @@ TEST(MultiValueTrieTest, BuilderRefusesWhatItCannotStore) {
                                                           "Failed to build the key trie."}));
 }
 
+TEST(MultiValueTrieTest, EmptyListGivesAnEmptyTrieOfAnEditableInnerKind) {
+  ScopedLogCapture capture;
+  Entries none(std::vector<std::vector<uint32_t>>{});
+  auto trie = Build(&none, "DATrie");
+  ASSERT_NE(trie, nullptr);
+  EXPECT_EQ(capture.messages(), std::vector<std::string>{"There is no entry to build the trie."});
+  EXPECT_EQ(trie->GetNumKeys(), 0u);
+  const std::string bytes = Save(*trie);
+  EXPECT_EQ(bytes.substr(0, 22), std::string(12, '\0') + std::string("\x06\0\0\0DATrie", 10));
+  MultiValueTrie loaded;
+  ASSERT_EQ(loaded.Load(ChunkOf(bytes)), bytes.size());
+  EXPECT_EQ(loaded.GetNumKeys(), 0u);
+  EXPECT_FALSE(loaded.Lookup("a", 1, nullptr));
+
+  // Over the double-array kind too, each value of each key comes back.
+  Entries some({{3, 4}, {5}});
+  trie = Build(&some, "DATrie");
+  ASSERT_NE(trie, nullptr);
+  MemoryChunk value;
+  ASSERT_TRUE(trie->GetValue(some.entries[0].key_id, 1, &value));
+  EXPECT_EQ(AsU32(value), 4u);
+  ASSERT_TRUE(trie->GetValue(some.entries[1].key_id, 0, &value));
+  EXPECT_EQ(AsU32(value), 5u);
+}
+
 TEST(MultiValueTrieTest, LoadRefusesDamageAndSkipsRunsOutsideTheTable) {
   Entries e({{7}, {10, 11, 12}, {20, 21}});
   auto built = Build(&e);
