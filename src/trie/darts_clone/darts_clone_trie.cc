@@ -289,7 +289,7 @@ uint64_t DartsCloneTrie::Load(const MemoryChunk& image) {
   if (value_size != 0 && num_keys > std::numeric_limits<uint64_t>::max() / value_size) return 0;
   if (!ReadChunkAligned(image, &pos, num_keys * value_size, kAlignment, &values)) return 0;
   MinimalPerfectHash hash;
-  if (units.size() < 4 || hash.Load(hash_image) == 0) return 0;
+  if (hash.Load(hash_image) == 0) return 0;
   num_keys_ = num_keys;
   value_size_ = value_size;
   units_ = std::move(units);
