@@ -239,24 +239,15 @@ bool TokenDictionary::GetTokenString(const TokenValue& value, std::string* out) 
 bool TokenDictionary::ParseTokenKey(int32_t /*category*/, const std::string& key, int32_t* pos,
                                     std::vector<std::string>* tokens,
                                     std::vector<uint32_t>* languages) const {
-  return UnlessOutOfMemory<bool>(false, [&]() -> bool {
-    if (pos == nullptr || tokens == nullptr || languages == nullptr) return false;
-    std::string token;
-    while (static_cast<size_t>(*pos) < key.size()) {
-      const int32_t start = *pos;
-      uint32_t key_value = 0;
-      if (!ReadTokenKeyValue(key, pos, &key_value)) break;
-      TokenValue value;
-      value.id = TokenIdOfKeyValue(key_value, category_);
-      // A key value past the index bits names no token of any table.
-      if ((key_value >> 1) > kTokenIndexMask || !GetTokenString(value, &token)) {
-        *pos = start;
-        break;
-      }
-      tokens->push_back(token);
-      languages->push_back(static_cast<uint32_t>(language_));
-    }
-    return static_cast<size_t>(*pos) == key.size();
+  return UnlessOutOfMemory(false, [&] {
+    return ParseTokenKeyValues(
+        key, pos, static_cast<uint32_t>(language_), tokens, languages,
+        [this](uint32_t key_value, std::string* token) {
+          // A key value past the index bits names no token of any table.
+          if ((key_value >> 1) > kTokenIndexMask) return false;
+          const TokenValue value{"", TokenIdOfKeyValue(key_value, category_), 0, false};
+          return GetTokenString(value, token);
+        });
   });
 }
 
