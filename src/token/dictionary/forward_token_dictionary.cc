@@ -65,7 +65,9 @@ uint64_t ForwardTokenDictionary::Load(const MemoryChunk& image) {
       pos = position;
     }
     MemoryChunk prefix_costs;
-    if (!ReadSizedChunkAligned(image, &pos, kAlignment, &prefix_costs)) return 0;
+    if (!ReadSizedChunkAligned(image, &pos, kAlignment, &prefix_costs) || pos > image.size()) {
+      return 0;
+    }
 
     metadata_ = std::move(metadata);
     trie_ = std::move(trie);
