@@ -1,6 +1,5 @@
 #include "token/dictionary/token_dictionary.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,7 +7,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "storage/framing.h"
-#include "storage/persister.h"
+#include "tests/token/token_test_support.h"
 #include "token/dictionary/token_dictionary_builder.h"
 #include "token/token_key.h"
 
@@ -17,35 +16,18 @@ namespace {
 
 using ::testing::ElementsAre;
 using Entry = TokenDictionaryBuilderInterface::Entry;
-using Options = TokenDictionaryBuilderInterface::Options;
+using testing::ChunkOf;
+using testing::MakeTokenOptions;
 
-Options MakeOptions(int32_t category, bool case_sensitive, int32_t language = 9) {
-  Options options;
-  options.category = category;
-  options.case_sensitive = case_sensitive;
-  options.language = language;
-  return options;
-}
-
-std::unique_ptr<TokenDictionaryInterface> Build(const Options& options,
-                                                std::vector<Entry>* entries) {
+std::unique_ptr<TokenDictionaryInterface> Build(
+    const TokenDictionaryBuilderInterface::Options& options, std::vector<Entry>* entries) {
   return TokenDictionaryBuilder().Build(options, entries);
 }
 
 std::string Image(const TokenDictionaryInterface& dictionary) {
-  MemoryChunk chunk;
-  MemoryChunkStoragePersister writer(&chunk);
-  EXPECT_TRUE(dictionary.Save(&writer));
-  return std::string(chunk.data(), chunk.size());
-}
-
-MemoryChunk ChunkOf(const std::string& bytes) {
-  MemoryChunk chunk;
-  if (!bytes.empty()) {
-    EXPECT_TRUE(chunk.Resize(bytes.size()));
-    std::memcpy(chunk.mutable_data(), bytes.data(), bytes.size());
-  }
-  return chunk;
+  const std::string image = testing::SavedImage(dictionary);
+  EXPECT_FALSE(image.empty());
+  return image;
 }
 
 // The tokens that pushing `text` reaches, as (id, key) pairs.
@@ -65,7 +47,7 @@ class TokenDictionaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     entries_ = {{"ab", 5, 0, {}}, {"abc", 300, 0, {1, 4}}, {"%", 7, 0, {}}, {"x", 2, 0, {}}};
-    dictionary_ = Build(MakeOptions(1, false), &entries_);
+    dictionary_ = Build(MakeTokenOptions(1, false, 9), &entries_);
     ASSERT_NE(dictionary_, nullptr);
   }
 
@@ -176,22 +158,22 @@ TEST_F(TokenDictionaryTest, ParseTokenKeyStopsAtAnAbsentIndex) {
 
 TEST(TokenDictionaryBuildTest, RefusedEntryLists) {
   std::vector<Entry> duplicates = {{"a", 1, 0, {}}, {"A", 2, 0, {}}};
-  EXPECT_EQ(Build(MakeOptions(0, false), &duplicates), nullptr);
-  EXPECT_NE(Build(MakeOptions(0, true), &duplicates), nullptr);
+  EXPECT_EQ(Build(MakeTokenOptions(0, false, 9), &duplicates), nullptr);
+  EXPECT_NE(Build(MakeTokenOptions(0, true, 9), &duplicates), nullptr);
 
   std::vector<Entry> empty;
-  EXPECT_EQ(Build(MakeOptions(0, true), &empty), nullptr);
-  EXPECT_EQ(Build(MakeOptions(0, true), nullptr), nullptr);
+  EXPECT_EQ(Build(MakeTokenOptions(0, true, 9), &empty), nullptr);
+  EXPECT_EQ(Build(MakeTokenOptions(0, true, 9), nullptr), nullptr);
 
   std::vector<Entry> wide_index = {{"a", 0x200000, 0, {}}};
   std::vector<Entry> wide_attribute = {{"a", 1, 0, {0x80}}};
-  EXPECT_EQ(Build(MakeOptions(0, true), &wide_index), nullptr);
-  EXPECT_EQ(Build(MakeOptions(0, true), &wide_attribute), nullptr);
+  EXPECT_EQ(Build(MakeTokenOptions(0, true, 9), &wide_index), nullptr);
+  EXPECT_EQ(Build(MakeTokenOptions(0, true, 9), &wide_attribute), nullptr);
 }
 
 TEST(TokenDictionaryBuildTest, AZeroIdIsStoredButNeverReturned) {
   std::vector<Entry> entries = {{"a", 0, 0, {}}, {"b", 1, 0, {}}};
-  auto dictionary = Build(MakeOptions(0, true), &entries);
+  auto dictionary = Build(MakeTokenOptions(0, true, 9), &entries);
   ASSERT_NE(dictionary, nullptr);
   EXPECT_TRUE(Lookup(*dictionary, "a").empty());
   EXPECT_THAT(Lookup(*dictionary, "b"), ElementsAre(std::pair(1u, "\x02")));
@@ -223,7 +205,7 @@ TEST_F(TokenDictionaryTest, ImageRoundTripAndTail) {
 TEST_F(TokenDictionaryTest, DamagedImagesLoadNothing) {
   const std::string image = Image(*dictionary_);
   std::vector<Entry> other_entries = {{"q", 1, 0, {}}};
-  auto other = Build(MakeOptions(3, true, 35), &other_entries);
+  auto other = Build(MakeTokenOptions(3, true, 35), &other_entries);
   const std::string other_image = Image(*other);
 
   TokenDictionary loaded;

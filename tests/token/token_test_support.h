@@ -3,7 +3,6 @@
 #ifndef KEYLATTICE_TESTS_TOKEN_TOKEN_TEST_SUPPORT_H_
 #define KEYLATTICE_TESTS_TOKEN_TOKEN_TEST_SUPPORT_H_
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,8 +13,7 @@
 #include "data/data_manager.h"
 #include "gtest/gtest.h"
 #include "proto/setting.pb.h"
-#include "storage/memory_chunk.h"
-#include "storage/persister.h"
+#include "tests/token/token_kind_testing.h"
 #include "token/dictionary/token_dictionary_builder.h"
 #include "token/dictionary/token_dictionary_interface.h"
 #include "tools/data/typed_item_writer.h"
@@ -38,25 +36,9 @@ inline std::unique_ptr<TokenDictionaryInterface> BuildTrieTokenDictionary(
   return TokenDictionaryBuilder().Build(options, &entries);
 }
 
-inline MemoryChunk ChunkOf(const std::string& bytes) {
-  MemoryChunk chunk;
-  if (!bytes.empty()) {
-    EXPECT_TRUE(chunk.Resize(bytes.size()));
-    std::memcpy(chunk.mutable_data(), bytes.data(), bytes.size());
-  }
-  return chunk;
-}
-
-inline std::string ImageOf(const TokenDictionaryInterface& dictionary) {
-  MemoryChunk chunk;
-  MemoryChunkStoragePersister writer(&chunk);
-  EXPECT_TRUE(dictionary.Save(&writer));
-  return std::string(chunk.data(), chunk.size());
-}
-
 // The data item of a dictionary: its type name, then its image.
 inline std::string ItemOf(const TokenDictionaryInterface& dictionary) {
-  return TypedItemBytes(dictionary.GetTypeName(), ImageOf(dictionary));
+  return TypedItemBytes(dictionary.GetTypeName(), SavedImage(dictionary));
 }
 
 inline std::string DataIdListOf(const std::vector<std::string>& ids) {

@@ -7,7 +7,7 @@
 #include "base/utf8.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "storage/persister.h"
+#include "tests/storage/image_test_util.h"
 #include "token/token_encoding.h"
 #include "token/token_value.h"
 
@@ -16,19 +16,17 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::string Saved(const TokenEncodingInterface& encoding, bool stored_form) {
-  MemoryChunk chunk;
-  MemoryChunkStoragePersister writer(&chunk);
-  const bool written = stored_form ? SaveTokenEncoding(encoding, &writer) : encoding.Save(&writer);
-  EXPECT_TRUE(written);
-  return std::string(chunk.data(), chunk.size());
-}
+using engine::testing::ChunkOf;
 
-MemoryChunk ChunkOf(const std::string& bytes) {
-  MemoryChunk chunk;
-  EXPECT_TRUE(chunk.Resize(bytes.size()));
-  std::copy(bytes.begin(), bytes.end(), chunk.mutable_data());
-  return chunk;
+std::string Saved(const TokenEncodingInterface& encoding, bool stored_form) {
+  bool ok = false;
+  std::string bytes = engine::testing::WrittenBy(
+      [&](StoragePersisterInterface* writer) {
+        return stored_form ? SaveTokenEncoding(encoding, writer) : encoding.Save(writer);
+      },
+      &ok);
+  EXPECT_TRUE(ok);
+  return bytes;
 }
 
 UnicodeBlockEncoding Devanagari(bool writes_separators = true) {

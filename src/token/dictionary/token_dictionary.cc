@@ -3,10 +3,10 @@
 #include <cstring>
 #include <utility>
 
-#include "base/callback.h"
 #include "base/string_util.h"
 #include "base/utf8.h"
 #include "storage/framing.h"
+#include "token/dictionary/token_dictionary_registration.h"
 #include "token/token_key.h"
 #include "trie/marisa/marisa_trie.h"
 
@@ -14,15 +14,9 @@ namespace i18n_input::engine::hmm {
 namespace {
 
 constexpr uint64_t kAlignment = 8;
-constexpr char kHeader[] = "token/dictionary/token_dictionary.h";
 
-TokenDictionaryInterface* NewTokenDictionary() { return new TokenDictionary(); }
-
-const TokenDictionaryRegisterer::Registration kRegistration = TokenDictionaryRegisterer::Register(
-    TokenDictionary::kClassName, kHeader, NewPermanentCallback(&NewTokenDictionary));
-const TokenDictionaryRegisterer::AliasRegistration kAlias =
-    TokenDictionaryRegisterer::RegisterAlias(TokenDictionary::kClassName, kHeader,
-                                             TokenDictionary::kTypeName);
+const TokenDictionaryClassRegistration<TokenDictionary> kRegistration(
+    TokenDictionary::kClassName, TokenDictionary::kTypeName, "token/dictionary/token_dictionary.h");
 
 // The one character of `text`; false when it holds none or more than one.
 bool SingleCodePoint(TextSpan text, uint32_t* code_point) {

@@ -5,29 +5,21 @@
 #include <string>
 #include <utility>
 
-#include "base/callback.h"
 #include "base/logging.h"
 #include "base/string_util.h"
 #include "storage/flat_vector.h"
 #include "token/dictionary/token_dictionary.h"
+#include "token/dictionary/token_dictionary_registration.h"
 #include "trie/marisa/marisa_trie_builder.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
 
-constexpr char kHeader[] = "token/dictionary/token_dictionary_builder.h";
 constexpr uint32_t kAttributeMask = 0x7f;
 
-TokenDictionaryBuilderInterface* NewTokenDictionaryBuilder() {
-  return new TokenDictionaryBuilder();
-}
-
-const TokenDictionaryBuilderRegisterer::Registration kRegistration =
-    TokenDictionaryBuilderRegisterer::Register(TokenDictionaryBuilder::kClassName, kHeader,
-                                               NewPermanentCallback(&NewTokenDictionaryBuilder));
-const TokenDictionaryBuilderRegisterer::AliasRegistration kAlias =
-    TokenDictionaryBuilderRegisterer::RegisterAlias(TokenDictionaryBuilder::kClassName, kHeader,
-                                                    TokenDictionary::kTypeName);
+const TokenDictionaryBuilderRegistration<TokenDictionaryBuilder> kRegistration(
+    TokenDictionaryBuilder::kClassName, TokenDictionary::kTypeName,
+    "token/dictionary/token_dictionary_builder.h");
 
 // The id of an entry, or false when its index or attributes would spill into other bits.
 bool MakeEntryId(const TokenDictionaryBuilderInterface::Entry& entry, int32_t category,
