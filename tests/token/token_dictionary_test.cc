@@ -7,6 +7,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "storage/framing.h"
+#include "tests/token/token_kind_testing.h"
 #include "tests/token/token_test_support.h"
 #include "token/dictionary/token_dictionary_builder.h"
 #include "token/token_key.h"
