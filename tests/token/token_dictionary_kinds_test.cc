@@ -18,6 +18,7 @@
 #include "token/dictionary/token_dictionary_manager.h"
 #include "token/dictionary/token_lookup.h"
 #include "token/token_key.h"
+#include "tools/data/typed_item_writer.h"
 #include "tools/token/forward_token_dictionary_writer.h"
 #include "tools/token/korean_token_dictionary_writer.h"
 
@@ -234,6 +235,18 @@ TEST_P(TokenDictionaryKindTest, DepthFirstBreadthFirstAndManagerAgree) {
   TokenValue target;
   ASSERT_TRUE(LookupTokenBFS(bfs.get(), "\xc3\xa9", false, 26, false, &target));
   EXPECT_EQ(target.id, MakeCodePointTokenId(0xe9, 3));
+}
+
+TEST(TokenDictionaryItemTest, AnItemOfAnUnknownClassOrCutShortGivesNoDictionary) {
+  TokenDataWorld world;
+  auto built = Built<TokenDictionaryBuilder>({"a"})();
+  const std::string image = SavedImage(*built);
+  world.EnrollItem("unknown", TypedItemBytes("NoSuchTokenDictionary", image));
+  world.EnrollItem("cut", TypedItemBytes(built->GetTypeName(), image).substr(0, 40));
+  ScopedLogCapture log;
+  EXPECT_FALSE(world.data_manager.GetTokenDictionary("unknown"));
+  EXPECT_FALSE(world.data_manager.GetTokenDictionary("cut"));
+  EXPECT_EQ(world.data_manager.GetTokenCategory("unknown"), kNoCategory);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, TokenDictionaryKindTest, ::testing::ValuesIn(Kinds()),
