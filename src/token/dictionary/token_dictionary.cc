@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "storage/framing.h"
 #include "token/dictionary/token_dictionary_registration.h"
+#include "token/dictionary/token_text.h"
 #include "token/out_of_memory.h"
 #include "token/token_key.h"
 #include "trie/marisa/marisa_trie.h"
@@ -213,9 +214,7 @@ bool TokenDictionary::GetTokenString(const TokenValue& value, std::string* out) 
   return UnlessOutOfMemory<bool>(false, [&]() -> bool {
     if (!loaded_ || out == nullptr) return false;
     if (IsCodePointToken(value.id)) {
-      out->clear();
-      char buffer[kMaxUTF8CharBytes];
-      out->append(buffer, EncodeUTF8Char(buffer, TokenIndexOf(value.id)));
+      *out = CodePointBytes(TokenIndexOf(value.id));
       return true;
     }
     // Lower bound of the index in the ascending table.
