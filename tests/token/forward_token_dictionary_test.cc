@@ -46,10 +46,7 @@ ForwardTokenDictionaryContents Contents() {
 }
 
 std::unique_ptr<ForwardTokenDictionary> Load(const ForwardTokenDictionaryContents& contents) {
-  const std::string image = ForwardTokenDictionaryImage(contents);
-  auto dictionary = std::make_unique<ForwardTokenDictionary>();
-  if (image.empty() || dictionary->Load(ChunkOf(image)) != image.size()) return nullptr;
-  return dictionary;
+  return LoadedFromImage<ForwardTokenDictionary>(ForwardTokenDictionaryImage(contents));
 }
 
 struct Found {

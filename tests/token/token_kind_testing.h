@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "tests/storage/image_test_util.h"
-#include "tests/token/token_test_support.h"
 #include "token/dictionary/token_dictionary_interface.h"
 
 namespace i18n_input::engine::hmm::testing {
 
 using engine::testing::BytesOf;
+using engine::testing::ChunkOf;
 using engine::testing::U32;
 using engine::testing::U64;
 
