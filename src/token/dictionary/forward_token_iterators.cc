@@ -337,9 +337,11 @@ class ForwardTokenDictionary::BFSIterator : public IteratorBase<TrieInterface::B
     if (edge.target_level >= kMaxLevels) return;
     try {
       if (targets_.size() <= edge.target_level) targets_.resize(edge.target_level + 1);
-      targets_[edge.target_level].push_back(Target{edge.source_level, edge.target_level, edge.score,
-                                                   edge.text.as_string(), edge.edge_id,
-                                                   edge.language});
+      std::vector<Target>& level = targets_[edge.target_level];
+      // A target's handle numbers it in 16 bits.
+      if (level.size() > 0xffff) return;
+      level.push_back(Target{edge.source_level, edge.target_level, edge.score,
+                             edge.text.as_string(), edge.edge_id, edge.language});
     } catch (const std::bad_alloc&) {
       // A target edge that doesn't fit in memory is dropped.
     }
