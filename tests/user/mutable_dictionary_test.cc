@@ -281,5 +281,21 @@ TEST_F(MutableDictionaryTest, BreadthFirstKeyIteratorYieldsTheEntriesOfEachKey) 
   EXPECT_EQ(log.messages(), std::vector<std::string>{"Unknown BFSIterator Type : 2"});
 }
 
+TEST(MutableDictionaryFormatTest, RangeWordsNeverWrapALongTable) {
+  using mutable_dictionary::EntryList;
+  using mutable_dictionary::kAddressableSlots;
+  uint32_t word = 0;
+  ASSERT_TRUE(mutable_dictionary::PackEntryList({kAddressableSlots - 1, 511}, &word));
+  EXPECT_EQ(mutable_dictionary::UnpackEntryList(word).start, kAddressableSlots - 1);
+  EXPECT_EQ(mutable_dictionary::UnpackEntryList(word).count, 511u);
+  EXPECT_FALSE(mutable_dictionary::PackEntryList({kAddressableSlots, 1}, &word));
+  EXPECT_FALSE(mutable_dictionary::PackEntryList({0, 512}, &word));
+  // A fresh table holds its two head slots; a list placed anywhere must still start in reach.
+  PTable table;
+  ASSERT_TRUE(table.Init());
+  EXPECT_TRUE(mutable_dictionary::CanPlaceList(table, kAddressableSlots - 2));
+  EXPECT_FALSE(mutable_dictionary::CanPlaceList(table, kAddressableSlots - 1));
+}
+
 }  // namespace
 }  // namespace i18n_input::engine::hmm
