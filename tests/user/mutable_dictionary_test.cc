@@ -93,6 +93,14 @@ TEST_F(MutableDictionaryTest, ListsKeepInsertionOrderOnBothSides) {
   ASSERT_TRUE(Insert("j", "w1", 3));
   ASSERT_TRUE(Insert("i", "w1", 4));
   EXPECT_EQ(Walk(dictionary_->NewKeyIterator(0), "k"), (std::vector<std::string>{"k/w2", "k/w1"}));
+  // A failed extension leaves no entry to read.
+  DictionaryInterface::IteratorPtr key_it = dictionary_->NewKeyIterator(1);
+  ASSERT_TRUE(key_it->Extend("k", 1));
+  std::string text;
+  ASSERT_TRUE(key_it->GetValue(&text));
+  EXPECT_FALSE(key_it->Extend("q", 1));
+  EXPECT_FALSE(key_it->GetValue(&text));
+  EXPECT_EQ(key_it->GetDepth(), 1u);
   // A value with three keys: positions 0 to 2 of a list of 3, payloads read from the key side.
   DictionaryInterface::IteratorPtr it = dictionary_->NewValueIterator(0);
   ASSERT_TRUE(it->Extend("w1", 2));
