@@ -45,7 +45,7 @@ class DataHolder {
   // Drops one reference. The last one deletes the object and the holder, and gives true.
   bool Unref() {
     if (ref_count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return false;
-    delete this;
+    Destroy(this);
     return true;
   }
 
@@ -58,6 +58,10 @@ class DataHolder {
   // in code that only declares T.
   DataHolder(T* object, Deleter deleter) : object_(object, deleter) {}
   ~DataHolder() = default;
+
+  // Out of line: a compiler that follows the deletion into a caller holding a second reference
+  // takes that reference for a use after free.
+  [[gnu::noinline]] static void Destroy(DataHolder* holder) { delete holder; }
 
   std::unique_ptr<T, Deleter> object_;
   std::atomic<int32_t> ref_count_{1};
