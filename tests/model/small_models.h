@@ -2,14 +2,19 @@
 // that each expected cost can be worked out by hand: level L costs L * 20 / 255, so the levels
 // below cost whole numbers.
 //
-//   sparse bigram, ids: 0 <s>, 1 unknown, 2 excluded, 3 cat, 4 dog, 5 sat, 6 </s> (maximum id);
-//     tables for ids 0 to 5, so </s> has none.
+//   sparse and dense bigram, ids: 0 <s>, 1 unknown, 2 excluded, 3 cat, 4 dog, 5 sat, 6 </s>
+//     (the maximum id); the sparse tables cover ids 0 to 5, so </s> has none.
+//   class model, inner ids: 0 <s>, 1 unknown, 2 excluded, 3 </s>, 4 cat, 5 dog, 6 sat, and the
+//     classes 7 (animals: cat, dog, the unknown word) and 8 (verbs: sat).
+//   composed model, base ids: 0 <s>, 1 unknown, 2 excluded, 3 </s>, 4 cat, 5 dog, 6 sat and 7,
+//     the token of the names sub-model, which owns the ids 100 alice and 101 bob.
 #ifndef KEYLATTICE_TESTS_MODEL_SMALL_MODELS_H_
 #define KEYLATTICE_TESTS_MODEL_SMALL_MODELS_H_
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/storage/image_test_util.h"
@@ -82,6 +87,98 @@ inline std::string SmallArrayImage() {
   std::vector<uint8_t> backoffs(v, kAbsent);
   backoffs[kCat] = kCost4;
   return WriteArrayBigramModel(SmallWordTable(), bigrams, unigrams, backoffs);
+}
+
+inline constexpr Reserved kClassWordIds = {8, 0, 3, 1, 2, 0};
+inline constexpr uint32_t kClassCat = 4, kClassDog = 5, kClassSat = 6, kAnimals = 7, kVerbs = 8;
+
+inline std::string ClassWordTable() {
+  std::vector<uint32_t> reserved = kClassWordIds.ids();
+  reserved.push_back(kAnimals);
+  reserved.push_back(kVerbs);
+  WordIds ids;
+  std::string table = WriteWordIdTable(reserved, {"cat", "dog", "sat"}, 4, &ids);
+  if (ids != WordIds{{"cat", kClassCat}, {"dog", kClassDog}, {"sat", kClassSat}}) return {};
+  return table;
+}
+
+//   inner unigrams  4 for all but unknown 12, excluded 16 and dog 8
+//   inner backoffs  sat 4; others 0
+//   inner bigrams   <s> cat 16, <s> animals 4, <s> verbs 8, cat sat 8
+//   map             classes as above; in-class costs cat 4, dog 8, sat 0
+inline std::string InnerClassBigramImage() {
+  BigramTables tables;
+  tables.default_unigram = kCost16;
+  tables.unigrams = {kCost4, kCost12, kCost16, kCost4, kCost4, kCost8, kCost4, kCost4, kCost4};
+  tables.backoffs = {kCost0, kCost0, kCost0, kCost0, kCost0, kCost0, kCost4, kCost0, kCost0};
+  tables.successors.resize(9);
+  tables.successors[0] = {{kClassCat, kCost16}, {kAnimals, kCost4}, {kVerbs, kCost8}};
+  tables.successors[kClassCat] = {{kClassSat, kCost8}};
+  return WriteBigramModel(ClassWordTable(), tables);
+}
+
+inline WordClassMap SmallClassMap() {
+  WordClassMap map;
+  map.first_class_id = kAnimals;
+  map.num_classes = 2;
+  map.deltas = {0, 0, 0, 0, 0, 0, -1, 0, 0};
+  map.levels = {0, kAbsent, 0, 0, kCost4, kCost8, kCost0, 0, 0};
+  return map;
+}
+
+inline std::string SmallClassImage() {
+  return WriteClassNGramModel("ClassBigramModel", SmallClassMap(), InnerClassBigramImage());
+}
+
+inline constexpr uint32_t kBaseCat = 4, kBaseDog = 5, kBaseSat = 6, kNamesToken = 7, kAlice = 100,
+                          kBob = 101, kBaseEnd = 3;
+
+//   unigrams  <s> 4, unknown 12, excluded 16, </s> 4, cat 4, dog 8, sat 4, token 8; others 0
+//   backoffs  <s> 4; others 0
+//   bigrams   <s> cat 4, <s> token 4, cat sat 4, cat token 8
+inline std::string ComposedBaseImage() {
+  WordIds ids;
+  const std::string table = WriteWordIdTable({7, 0, 3, 1, 2, 0}, {"cat", "dog", "sat"}, 4, &ids);
+  if (ids != WordIds{{"cat", kBaseCat}, {"dog", kBaseDog}, {"sat", kBaseSat}}) return {};
+  BigramTables tables;
+  tables.unigrams = {kCost4, kCost12, kCost16, kCost4, kCost4, kCost8, kCost4, kCost8};
+  tables.backoffs = {kCost4, 0, 0, 0, 0, 0, 0, 0};
+  tables.successors.resize(8);
+  tables.successors[0] = {{kBaseCat, kCost4}, {kNamesToken, kCost4}};
+  tables.successors[kBaseCat] = {{kBaseSat, kCost4}, {kNamesToken, kCost8}};
+  return WriteBigramModel(table, tables);
+}
+
+//   unigrams  alice 4, bob 12; every other id 16
+//   backoffs  cat 4; others 0
+//   bigrams   cat alice 12, alice bob 4
+// With `flat`, every unigram is 0 and there are no bigrams.
+inline std::string NamesImage(bool flat = false) {
+  WordIds ids;
+  const std::string table =
+      WriteWordIdTable({kBob, 0, kBaseEnd, 1, 2, 0}, {"alice", "bob"}, kAlice, &ids);
+  if (ids != WordIds{{"alice", kAlice}, {"bob", kBob}}) return {};
+  BigramTables tables;
+  tables.unigrams.assign(kBob + 1, flat ? kCost0 : kCost16);
+  tables.backoffs.assign(kBob + 1, kCost0);
+  tables.successors.resize(kBob + 1);
+  if (!flat) {
+    tables.unigrams[kAlice] = kCost4;
+    tables.unigrams[kBob] = kCost12;
+    tables.backoffs[kBaseCat] = kCost4;
+    tables.successors[kBaseCat] = {{kAlice, kCost12}};
+    tables.successors[kAlice] = {{kBob, kCost4}};
+  }
+  return WriteBigramModel(table, tables);
+}
+
+inline ComposedPart NamesPart(std::string image = NamesImage()) {
+  return {std::move(image), kAlice, kBob, kNamesToken};
+}
+
+inline std::string SmallComposedImage() {
+  return WriteComposedModel(WithTypeName("BigramModel", ComposedBaseImage()),
+                            {NamesPart(WithTypeName("BigramModel", NamesImage()))});
 }
 
 }  // namespace i18n_input::engine::hmm::testing
