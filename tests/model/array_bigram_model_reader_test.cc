@@ -24,12 +24,7 @@ TEST(ArrayBigramModelReaderTest, ScoresStoredBigramsBackoffAndUnigrams) {
   const std::string image = testing::SmallArrayImage();
   ArrayBigramModelReader reader;
   ASSERT_EQ(reader.LoadModelFromBuffer(ChunkOf(image)), image.size());
-  struct Case {
-    std::vector<uint32_t> words;
-    float cost;
-    int order;
-  };
-  const Case kCases[] = {
+  const std::vector<testing::CostCase> kCases = {
       {{kCat, kSat}, -4.0f, 2},          // stored
       {{kUnknown, kSat}, -8.0f, 1},      // stored after the unknown word
       {{kCat, kUnknown}, -12.0f, 0},     // stored, of the unknown word
@@ -43,14 +38,7 @@ TEST(ArrayBigramModelReaderTest, ScoresStoredBigramsBackoffAndUnigrams) {
       {{kExcluded}, -100.0f, 0},
       {{1000}, -12.0f, 0},
   };
-  for (const Case& c : kCases) {
-    int order = -1;
-    EXPECT_FLOAT_EQ(
-        reader.LookupNGram(c.words.data(), static_cast<int>(c.words.size()), nullptr, &order),
-        c.cost)
-        << ::testing::PrintToString(c.words);
-    EXPECT_EQ(order, c.order) << ::testing::PrintToString(c.words);
-  }
+  testing::ExpectCosts(reader, kCases);
 }
 
 TEST(ArrayBigramModelReaderTest, OffersNoNextWordsAndNoEntryCosts) {

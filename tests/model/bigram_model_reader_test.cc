@@ -33,21 +33,12 @@ class BigramModelReaderTest : public ::testing::Test {
     ASSERT_EQ(reader_.LoadModelFromBuffer(ChunkOf(image_)), image_.size());
   }
 
-  float Cost(std::vector<uint32_t> words, int* order) const {
-    return reader_.LookupNGram(words.data(), static_cast<int>(words.size()), nullptr, order);
-  }
-
   std::string image_;
   BigramModelReader reader_;
 };
 
 TEST_F(BigramModelReaderTest, ScoresStoredBigramsBackoffAndUnigrams) {
-  struct Case {
-    std::vector<uint32_t> words;
-    float cost;
-    int order;
-  };
-  const Case kCases[] = {
+  const std::vector<testing::CostCase> kCases = {
       {{kCat, kSat}, -4.0f, 2},       // stored
       {{kCat, kDog}, -12.0f, 2},      // stored
       {{kDog, kSat}, -8.0f, 1},       // backoff of dog 4 + unigram of sat 4
@@ -61,12 +52,7 @@ TEST_F(BigramModelReaderTest, ScoresStoredBigramsBackoffAndUnigrams) {
       {{kCat, kDog, kSat}, 0.0f, 0},  // no such order
       {{}, 0.0f, 0},
   };
-  for (const Case& c : kCases) {
-    int order = -1;
-    EXPECT_FLOAT_EQ(Cost(c.words, &order), c.cost) << ::testing::PrintToString(c.words);
-    EXPECT_EQ(order, c.order) << ::testing::PrintToString(c.words);
-    EXPECT_FLOAT_EQ(Cost(c.words, nullptr), c.cost);
-  }
+  testing::ExpectCosts(reader_, kCases);
 }
 
 TEST_F(BigramModelReaderTest, EntryCostsNeverBackOff) {

@@ -40,12 +40,7 @@ class ClassNGramModelReaderTest : public ::testing::Test {
 };
 
 TEST_F(ClassNGramModelReaderTest, ScoresWordsDirectlyThroughTheirClassOrByBackoff) {
-  struct Case {
-    std::vector<uint32_t> words;
-    float cost;
-    int order;
-  };
-  const Case kCases[] = {
+  const std::vector<testing::CostCase> kCases = {
       {{kBegin, kClassCat}, -16.0f, 2},         // the stored word bigram alone
       {{kBegin, kClassDog}, -12.0f, 2},         // <s> animals 4 + in-class 8
       {{kClassCat, kClassSat}, -8.0f, 2},       // stored
@@ -58,14 +53,7 @@ TEST_F(ClassNGramModelReaderTest, ScoresWordsDirectlyThroughTheirClassOrByBackof
       {{1000}, -16.0f, 0},
       {{kBegin, kClassCat, kClassSat}, 0.0f, 0},
   };
-  for (const Case& c : kCases) {
-    int order = -1;
-    EXPECT_FLOAT_EQ(
-        reader_.LookupNGram(c.words.data(), static_cast<int>(c.words.size()), nullptr, &order),
-        c.cost)
-        << ::testing::PrintToString(c.words);
-    EXPECT_EQ(order, c.order) << ::testing::PrintToString(c.words);
-  }
+  testing::ExpectCosts(reader_, kCases);
 }
 
 TEST_F(ClassNGramModelReaderTest, NextWordsDropClassesAfterTheInnerLimit) {

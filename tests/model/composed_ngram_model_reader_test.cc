@@ -42,12 +42,7 @@ class ComposedNGramModelReaderTest : public ::testing::Test {
 };
 
 TEST_F(ComposedNGramModelReaderTest, ScoresSubModelWordsThroughTheirToken) {
-  struct Case {
-    std::vector<uint32_t> words;
-    float cost;
-    int order;
-  };
-  const Case kCases[] = {
+  const std::vector<testing::CostCase> kCases = {
       {{kBaseCat, kBaseSat}, -4.0f, 2},  // base alone
       {{kBaseDog, kBaseSat}, -4.0f, 1},  // base backoff of dog 0 + unigram of sat 4
       {{kBaseCat, kAlice}, -20.0f, 2},   // base cat token 8 + names cat alice 12
@@ -57,11 +52,7 @@ TEST_F(ComposedNGramModelReaderTest, ScoresSubModelWordsThroughTheirToken) {
       {{kAlice}, -12.0f, 1},             // base unigram of the token 8 + names unigram 4
       {{}, 0.0f, 0},
   };
-  for (const Case& c : kCases) {
-    int order = -1;
-    EXPECT_FLOAT_EQ(Cost(reader_, c.words, &order), c.cost) << ::testing::PrintToString(c.words);
-    EXPECT_EQ(order, c.order) << ::testing::PrintToString(c.words);
-  }
+  testing::ExpectCosts(reader_, kCases);
 }
 
 TEST_F(ComposedNGramModelReaderTest, NextWordsNeverOfferAToken) {

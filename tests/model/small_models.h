@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "model/ngram/language_model_reader_base.h"
 #include "tests/storage/image_test_util.h"
 #include "tools/model/language_model_writer.h"
 
@@ -32,6 +35,25 @@ inline constexpr uint8_t kCost8 = 102;
 inline constexpr uint8_t kCost12 = 153;
 inline constexpr uint8_t kCost16 = 204;
 inline constexpr uint8_t kAbsent = 255;
+
+// One scored n-gram: the words, the cost the model must give the last one, and its match order.
+struct CostCase {
+  std::vector<uint32_t> words;
+  float cost;
+  int order;
+};
+
+// Checks every case, with and without a match-order pointer.
+inline void ExpectCosts(const LanguageModelReaderBase& model, const std::vector<CostCase>& cases) {
+  for (const CostCase& c : cases) {
+    const int count = static_cast<int>(c.words.size());
+    int order = -1;
+    EXPECT_FLOAT_EQ(model.LookupNGram(c.words.data(), count, nullptr, &order), c.cost)
+        << ::testing::PrintToString(c.words);
+    EXPECT_EQ(order, c.order) << ::testing::PrintToString(c.words);
+    EXPECT_FLOAT_EQ(model.LookupNGram(c.words.data(), count, nullptr, nullptr), c.cost);
+  }
+}
 
 // The ids of the words of a table, as its writer gave them.
 using WordIds = std::map<std::string, uint32_t>;
