@@ -2,6 +2,8 @@
 
 #include "base/registerer.h"
 #include "config/data_manager_interface.h"
+#include "data/typed_item.h"
+#include "token/expander/token_expander_factory.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -45,8 +47,8 @@ bool ReportsTokenCategory(DataType type) {
   }
 }
 
-// The classes of the dictionaries, token dictionaries, token expanders and language models are
-// not part of the library yet: until each joins here, items of its data types don't load.
+// The classes of the dictionaries, token dictionaries and language models are not part of the
+// library yet: until each joins here, items of its data types don't load.
 //   static dictionaries (1, 15, 22, 25): a new, empty object, `Load` of the whole item;
 //   user dictionaries (2, 3, 23, 24): `LoadOrInitialize` with the record's token category;
 //   token dictionaries and expanders: `LoadTypedItem` with their registry and factory;
@@ -59,7 +61,9 @@ DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& /*record*/,
 
 DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& /*bytes*/) { return {}; }
 
-DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& /*bytes*/) { return {}; }
+DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& bytes) {
+  return DataRef<TokenExpanderInterface>::Make(LoadTypedItem(bytes, &CreateTokenExpander));
+}
 
 DataRef<LanguageModelReaderBase> LoadLanguageModel(DataType /*type*/,
                                                    const MemoryChunk& /*bytes*/) {
