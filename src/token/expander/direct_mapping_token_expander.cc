@@ -15,6 +15,7 @@ class DirectMappingTokenExpander::ExpanderIterator : public TokenExpanderInterfa
 
   bool Expand(const TokenValue& source) override {
     identity_ = false;
+    slots_left_ = 0;
     if (!expander_->Accepts(source)) return false;
     SlotRange range;
     if (expander_->Lookup(source.id, &range)) {
@@ -22,7 +23,6 @@ class DirectMappingTokenExpander::ExpanderIterator : public TokenExpanderInterfa
       slots_left_ = range.count;
       return true;
     }
-    slots_left_ = 0;
     if (expander_->metadata().identity_when_missing()) {
       source_ = source;
       identity_ = true;

@@ -62,9 +62,9 @@ bool TokenExpanderManager::ManagerIterator::Expand(const TokenValue& source) {
 void TokenExpanderManager::ManagerIterator::ApplyMember(TokenExpanderInterface::Iterator* member) {
   working_.swap(results_);
   results_.clear();
-  // Members write only the token fields that their kind fills, so the one blank token of a pass
-  // keeps the rest from value to value. Text and flag are written only by an identity, which
-  // copies both: every other expansion keeps an empty text and a clear flag.
+  // One blank token serves the whole pass, and members write only the fields that their kind
+  // fills. Nothing passes from one value to the next: only an identity writes a text or a flag,
+  // and only a lone token can have either, since every other expansion starts from the blank.
   TokenValue expansion;
   float expansion_score = 0.0f;
   for (Scored& entry : working_) {
