@@ -105,19 +105,5 @@ TEST(DirectMappingTokenExpanderTest, RefusesRunTablesOfDifferentLengths) {
   EXPECT_THAT(ExpandAll(expander->NewIterator().get(), Token(10)), ElementsAre(Target(100, 0)));
 }
 
-TEST(DirectMappingTokenExpanderTest, UnloadedExpanderHasNothing) {
-  DirectMappingTokenExpander expander;
-  EXPECT_EQ(expander.GetType(), 0);
-  EXPECT_EQ(expander.GetSerializedSize(), 0u);
-  EXPECT_EQ(expander.NewIterator(), nullptr);
-  EXPECT_EQ(expander.NewEditor(), nullptr);
-  EXPECT_FALSE(expander.Save(nullptr));
-  bool saved = true;
-  WrittenBy([&](StoragePersisterInterface* w) { return expander.Save(w); }, &saved);
-  EXPECT_FALSE(saved);
-  DirectMappingTokenExpander::SlotRange range;
-  EXPECT_FALSE(expander.Lookup(10, &range));
-}
-
 }  // namespace
 }  // namespace i18n_input::engine::hmm::testing

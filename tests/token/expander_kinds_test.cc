@@ -165,6 +165,23 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, ExpanderKindTest, ::testing::ValuesIn(kKinds)
                            return info.param.name;
                          });
 
+// The in-memory kind starts empty and usable; the read-only kinds have nothing until they load.
+TEST(ReadOnlyExpanderTest, HasNothingBeforeLoading) {
+  for (const char* name : {"TrieTokenExpander", "DirectMappingTokenExpander"}) {
+    SCOPED_TRACE(name);
+    const std::unique_ptr<TokenExpanderInterface> expander = CreateTokenExpander(name);
+    ASSERT_NE(expander, nullptr);
+    EXPECT_EQ(expander->GetType(), 0);
+    EXPECT_EQ(expander->GetSerializedSize(), 0u);
+    EXPECT_EQ(expander->NewIterator(), nullptr);
+    EXPECT_EQ(expander->NewEditor(), nullptr);
+    bool saved = true;
+    EXPECT_EQ(WrittenBy([&](StoragePersisterInterface* w) { return expander->Save(w); }, &saved),
+              "");
+    EXPECT_FALSE(saved);
+  }
+}
+
 TEST(TokenExpanderFactoryTest, CreatesOnlyTheThreeKindsByExactName) {
   for (const Kind& kind : kKinds) {
     const std::unique_ptr<TokenExpanderInterface> expander = CreateTokenExpander(kind.name);

@@ -13,7 +13,6 @@ namespace i18n_input::engine::hmm::testing {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 constexpr int16_t kLanguage = 4;
 
@@ -89,17 +88,6 @@ TEST(TrieTokenExpanderTest, FinishedIteratorGivesNoValue) {
   ASSERT_TRUE(iterator->Expand(Token(10)));
   EXPECT_TRUE(iterator->Done());
   EXPECT_FALSE(iterator->GetValue(&target, &score));
-}
-
-TEST(TrieTokenExpanderTest, UnloadedExpanderHasNothing) {
-  TrieTokenExpander expander;
-  EXPECT_EQ(expander.GetType(), 0);
-  EXPECT_EQ(expander.GetSerializedSize(), 0u);
-  EXPECT_EQ(expander.NewIterator(), nullptr);
-  EXPECT_EQ(expander.NewEditor(), nullptr);
-  bool saved = true;
-  EXPECT_EQ(WrittenBy([&](StoragePersisterInterface* w) { return expander.Save(w); }, &saved), "");
-  EXPECT_FALSE(saved);
 }
 
 TEST(TrieTokenExpanderTest, RefusesMetadataThatDoesNotParse) {

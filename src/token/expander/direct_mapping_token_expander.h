@@ -30,12 +30,6 @@ class DirectMappingTokenExpander : public TokenExpanderBase {
   // A target slot with this bit refers to a group of slots.
   static constexpr uint32_t kIndirectionBit = 1u << 31;
 
-  // The slots of a source's targets.
-  struct SlotRange {
-    uint64_t first = 0;
-    uint32_t count = 0;
-  };
-
   DirectMappingTokenExpander() = default;
   ~DirectMappingTokenExpander() override = default;
   DirectMappingTokenExpander(const DirectMappingTokenExpander&) = delete;
@@ -50,12 +44,18 @@ class DirectMappingTokenExpander : public TokenExpanderBase {
   IteratorPtr NewIterator() const override;
   EditorPtr NewEditor() override { return nullptr; }
 
+ private:
+  class ExpanderIterator;
+
+  // The slots of a source's targets.
+  struct SlotRange {
+    uint64_t first = 0;
+    uint32_t count = 0;
+  };
+
   // The target slots of `source_id`, whose bits above the index are ignored; false when the id is
   // not mapped or its slots do not lie inside the tables.
   bool Lookup(uint32_t source_id, SlotRange* range) const;
-
- private:
-  class ExpanderIterator;
 
   uint64_t num_slots() const;
   uint32_t TargetAt(uint64_t slot) const { return LoadU32(expansions_.data() + 4 * slot); }

@@ -46,8 +46,6 @@ class InMemoryTokenExpander : public TokenExpanderBase {
   IteratorPtr NewIterator() const override;
   EditorPtr NewEditor() override;
 
-  const ExpansionMap& expansions() const { return expansions_; }
-
  private:
   class ExpanderIterator;
   class ExpanderEditor;
