@@ -73,7 +73,7 @@ TEST_P(ExpanderKindTest, LoadsThroughTheDataManagerAndExpands) {
   DataManager data_manager;
   ASSERT_TRUE(data_manager.AddData(
       "expander", DataEnrollment(proto::DataInfo::TOKEN_EXPANDER,
-                                 ChunkOf(TypedDataItem(GetParam().name, Image())))));
+                                 ChunkOf(TypedItemBytes(GetParam().name, Image())))));
   const DataRef<TokenExpanderInterface> expander = data_manager.GetTokenExpander("expander");
   ASSERT_TRUE(expander);
   EXPECT_EQ(expander->GetTypeName(), GetParam().name);
@@ -99,7 +99,7 @@ TEST_P(ExpanderKindTest, ItemNamingAnotherCaseOfTheKindDoesNotLoad) {
   DataManager data_manager;
   ASSERT_TRUE(data_manager.AddData(
       "expander",
-      DataEnrollment(proto::DataInfo::TOKEN_EXPANDER, ChunkOf(TypedDataItem(name, Image())))));
+      DataEnrollment(proto::DataInfo::TOKEN_EXPANDER, ChunkOf(TypedItemBytes(name, Image())))));
   EXPECT_FALSE(data_manager.GetTokenExpander("expander"));
 }
 

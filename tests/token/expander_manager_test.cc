@@ -38,7 +38,7 @@ class TokenExpanderManagerTest : public ::testing::Test {
         Metadata(type, kAnyCategory, kAnyLanguage, identity_when_missing), sources);
     ASSERT_TRUE(data_manager_.AddData(
         id, DataEnrollment(proto::DataInfo::TOKEN_EXPANDER,
-                           ChunkOf(TypedDataItem("InMemoryTokenExpander", image)))));
+                           ChunkOf(TypedItemBytes("InMemoryTokenExpander", image)))));
   }
 
   void SetIds(const std::vector<std::string>& ids, const std::string& user = kUser) {
@@ -82,7 +82,7 @@ TEST_F(TokenExpanderManagerTest, SourcesThatNoExpanderAcceptsPassThrough) {
       InMemoryTokenExpanderImage(Metadata(1, 3, 7), {{CategoryBits(3) | 1, {{2, -1.0f}}}});
   ASSERT_TRUE(data_manager_.AddData(
       "narrow", DataEnrollment(proto::DataInfo::TOKEN_EXPANDER,
-                               ChunkOf(TypedDataItem("InMemoryTokenExpander", image)))));
+                               ChunkOf(TypedItemBytes("InMemoryTokenExpander", image)))));
   SetIds({"narrow"});
   manager_.RefreshData();
   const TokenValue other_category = Token(CategoryBits(2) | 1, 7, "x", true);

@@ -1,24 +1,27 @@
 #include "tools/data/typed_item_writer.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace i18n_input::engine::hmm {
 namespace {
 
-void PadTo8(std::string* bytes) { bytes->resize((bytes->size() + 7) / 8 * 8, '\0'); }
+constexpr size_t kAlignment = 8;
+
+void PadToAlignment(std::string* bytes) {
+  bytes->append((kAlignment - bytes->size() % kAlignment) % kAlignment, '\0');
+}
 
 }  // namespace
 
-std::string TypedDataItem(const std::string& class_name, const std::string& image) {
-  const uint32_t length = static_cast<uint32_t>(class_name.size());
-  std::string item(sizeof(length), '\0');
-  std::memcpy(item.data(), &length, sizeof(length));
-  item += class_name;
-  PadTo8(&item);
-  item += image;
-  PadTo8(&item);
-  return item;
+std::string TypedItemBytes(const std::string& class_name, const std::string& image) {
+  std::string bytes;
+  const auto length = static_cast<uint32_t>(class_name.size());
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(length >> shift));
+  bytes += class_name;
+  PadToAlignment(&bytes);
+  bytes += image;
+  PadToAlignment(&bytes);
+  return bytes;
 }
 
 }  // namespace i18n_input::engine::hmm

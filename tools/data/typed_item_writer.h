@@ -1,5 +1,6 @@
-// Writes data items that name their own class at their head (token dictionaries and expanders):
-// the class name as a string field padded to 8, then the object's image.
+// Writes the data items that name their own class (token dictionaries and token expanders):
+//
+//   u32 length L, the class name, zero padding to 8; the object's image; zero padding to 8
 #ifndef KEYLATTICE_TOOLS_DATA_TYPED_ITEM_WRITER_H_
 #define KEYLATTICE_TOOLS_DATA_TYPED_ITEM_WRITER_H_
 
@@ -7,9 +8,8 @@
 
 namespace i18n_input::engine::hmm {
 
-// The item's bytes: u32 length of `class_name`, its bytes, zero padding to 8, then `image` and
-// zero padding to 8.
-std::string TypedDataItem(const std::string& class_name, const std::string& image);
+// The item's bytes for an object of `class_name` whose image is `image`.
+std::string TypedItemBytes(const std::string& class_name, const std::string& image);
 
 }  // namespace i18n_input::engine::hmm
 
