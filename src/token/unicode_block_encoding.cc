@@ -7,6 +7,7 @@
 #include "base/logging.h"
 #include "base/utf8.h"
 #include "storage/framing.h"
+#include "token/out_of_memory.h"
 #include "token/token_value.h"
 
 namespace i18n_input::engine::hmm {
@@ -58,54 +59,60 @@ void UnicodeBlockEncoding::AppendDecodedByte(uint8_t byte, std::string* out) con
 }
 
 bool UnicodeBlockEncoding::Encode(const char* text, int length, std::string* out) const {
-  if (base_ == 0) return false;
-  int i = 0;
-  while (i < length) {
-    if (i > 0 && writes_separators_) out->push_back(static_cast<char>(separator_));
-    const auto lead = static_cast<uint8_t>(text[i]);
-    if (lead < kFirstEncodedByte) {
-      out->push_back(static_cast<char>(lead));
-      ++i;
-      continue;
+  return UnlessOutOfMemory<bool>(false, [&]() -> bool {
+    if (base_ == 0) return false;
+    int i = 0;
+    while (i < length) {
+      if (i > 0 && writes_separators_) out->push_back(static_cast<char>(separator_));
+      const auto lead = static_cast<uint8_t>(text[i]);
+      if (lead < kFirstEncodedByte) {
+        out->push_back(static_cast<char>(lead));
+        ++i;
+        continue;
+      }
+      uint32_t code_point = kReplacementCharacter;
+      const int32_t consumed = DecodeUTF8CharN(text + i, length - i, &code_point);
+      if (consumed <= 0 || code_point == kReplacementCharacter) return false;
+      i += consumed;
+      // Below the base the difference wraps to a large number and is refused with the rest.
+      const uint32_t offset = code_point - base_;
+      if (offset < kFirstEncodedByte || offset > kLastEncodedByte) return false;
+      out->push_back(static_cast<char>(offset));
     }
-    uint32_t code_point = kReplacementCharacter;
-    const int32_t consumed = DecodeUTF8CharN(text + i, length - i, &code_point);
-    if (consumed <= 0 || code_point == kReplacementCharacter) return false;
-    i += consumed;
-    // Below the base the difference wraps to a large number and is refused with the rest.
-    const uint32_t offset = code_point - base_;
-    if (offset < kFirstEncodedByte || offset > kLastEncodedByte) return false;
-    out->push_back(static_cast<char>(offset));
-  }
-  return true;
+    return true;
+  });
 }
 
 bool UnicodeBlockEncoding::Decode(const char* bytes, int length, std::string* out) const {
-  if (base_ == 0) return false;
-  for (int i = 0; i < length; ++i) {
-    const auto byte = static_cast<uint8_t>(bytes[i]);
-    if (byte != separator_) AppendDecodedByte(byte, out);
-  }
-  return true;
+  return UnlessOutOfMemory<bool>(false, [&]() -> bool {
+    if (base_ == 0) return false;
+    for (int i = 0; i < length; ++i) {
+      const auto byte = static_cast<uint8_t>(bytes[i]);
+      if (byte != separator_) AppendDecodedByte(byte, out);
+    }
+    return true;
+  });
 }
 
 bool UnicodeBlockEncoding::DecodeTokens(const char* bytes, size_t length,
                                         std::vector<std::string>* out) const {
-  if (base_ == 0) return false;
-  for (size_t i = 0; i < length; ++i) {
-    auto byte = static_cast<uint8_t>(bytes[i]);
-    if (byte != separator_) {
-      out->emplace_back();
-    } else {
-      // A separator joins the next character to the current token, so it can neither open nor
-      // close the text, nor follow another separator.
-      if (i == 0 || i + 1 == length) return false;
-      byte = static_cast<uint8_t>(bytes[++i]);
-      if (byte == separator_) return false;
+  return UnlessOutOfMemory<bool>(false, [&]() -> bool {
+    if (base_ == 0) return false;
+    for (size_t i = 0; i < length; ++i) {
+      auto byte = static_cast<uint8_t>(bytes[i]);
+      if (byte != separator_) {
+        out->emplace_back();
+      } else {
+        // A separator joins the next character to the current token, so it can neither open nor
+        // close the text, nor follow another separator.
+        if (i == 0 || i + 1 == length) return false;
+        byte = static_cast<uint8_t>(bytes[++i]);
+        if (byte == separator_) return false;
+      }
+      AppendDecodedByte(byte, &out->back());
     }
-    AppendDecodedByte(byte, &out->back());
-  }
-  return true;
+    return true;
+  });
 }
 
 uint64_t UnicodeBlockEncoding::Load(const MemoryChunk& image) {

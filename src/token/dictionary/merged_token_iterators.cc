@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "token/out_of_memory.h"
+
 namespace i18n_input::engine::hmm {
 
 // ManagerIterator
@@ -23,21 +25,23 @@ bool ManagerIterator::PushTargetToken(int32_t category, int32_t language, TextSp
 
 bool ManagerIterator::PushToTopLevel(bool target, int32_t category, int32_t language,
                                      TextSpan text) {
-  keep_duplicates_ = !target;
-  DropResults();
-  if (levels_.front().empty()) return false;
-  Level accepted;
-  for (const size_t position : levels_.back()) {
-    const MemberIterator<TokenDictionaryIterator>& member = members_[position];
-    if (!member.Accepts(category, language)) continue;
-    const bool pushed = target ? member.iterator->PushTargetToken(category, language, text)
-                               : member.iterator->Push(category, language, text);
-    if (pushed) accepted.push_back(position);
-  }
-  if (accepted.empty()) return false;
-  levels_.push_back(std::move(accepted));
-  current_ = FirstLive(0);
-  return true;
+  return UnlessOutOfMemory<bool>(false, [&]() -> bool {
+    keep_duplicates_ = !target;
+    DropResults();
+    if (levels_.front().empty()) return false;
+    Level accepted;
+    for (const size_t position : levels_.back()) {
+      const MemberIterator<TokenDictionaryIterator>& member = members_[position];
+      if (!member.Accepts(category, language)) continue;
+      const bool pushed = target ? member.iterator->PushTargetToken(category, language, text)
+                                 : member.iterator->Push(category, language, text);
+      if (pushed) accepted.push_back(position);
+    }
+    if (accepted.empty()) return false;
+    levels_.push_back(std::move(accepted));
+    current_ = FirstLive(0);
+    return true;
+  });
 }
 
 bool ManagerIterator::Flush() {
@@ -107,6 +111,15 @@ void ManagerIterator::Collect() {
   collected_ = true;
   results_.clear();
   result_position_ = 0;
+  // Out of memory, the results gathered so far are all there is.
+  UnlessOutOfMemory(false, [&] {
+    CollectTopLevel();
+    return true;
+  });
+  seen_.clear();
+}
+
+void ManagerIterator::CollectTopLevel() {
   if (levels_.size() < 2) return;
   const Level& top = levels_.back();
   while (current_ < top.size()) {
@@ -120,7 +133,6 @@ void ManagerIterator::Collect() {
     iterator->Next();
     if (iterator->Done()) current_ = FirstLive(current_ + 1);
   }
-  seen_.clear();
 }
 
 // BFSMergedIterator
@@ -164,6 +176,16 @@ int32_t BFSMergedIterator::Rollback(int32_t level) {
 
 void BFSMergedIterator::FindAcceptable(size_t from) {
   current_ = from;
+  // Out of memory, the walk ends here.
+  if (!UnlessOutOfMemory(false, [&] {
+        FindAcceptableFromCurrent();
+        return true;
+      })) {
+    current_ = members_.size();
+  }
+}
+
+void BFSMergedIterator::FindAcceptableFromCurrent() {
   while (current_ < members_.size()) {
     TokenDictionaryBFSIterator* iterator = members_[current_].iterator.get();
     if (iterator->Done()) {

@@ -55,6 +55,7 @@ class ManagerIterator : public TokenDictionaryIterator {
   TokenDictionaryIterator* Member(size_t position) { return members_[position].iterator.get(); }
   void DropResults();
   void Collect();
+  void CollectTopLevel();
 
   std::vector<MemberIterator<TokenDictionaryIterator>> members_;
   std::vector<Level> levels_;
@@ -94,6 +95,7 @@ class BFSMergedIterator : public TokenDictionaryBFSIterator {
  private:
   // Moves to the first member at or after `from` that stands on an acceptable token.
   void FindAcceptable(size_t from);
+  void FindAcceptableFromCurrent();
   // The member that a handle names, or null.
   TokenDictionaryBFSIterator* MemberOf(uint64_t handle) const;
 

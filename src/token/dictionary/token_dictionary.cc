@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "storage/framing.h"
 #include "token/dictionary/token_dictionary_registration.h"
+#include "token/out_of_memory.h"
 #include "token/token_key.h"
 #include "trie/marisa/marisa_trie.h"
 
@@ -38,9 +39,11 @@ class TokenDictionary::Iterator : public TokenDictionaryIterator {
   bool Push(int32_t category, int32_t language, TextSpan text) override {
     if (!Accepts(category, language) || target_mode_) return false;
     if (dictionary_->case_sensitive()) return trie_iterator_->Extend(text.data(), text.size());
-    lowered_.assign(text.data(), text.size());
-    LowerString(&lowered_);
-    return trie_iterator_->Extend(lowered_.data(), lowered_.size());
+    return UnlessOutOfMemory(false, [&] {
+      lowered_.assign(text.data(), text.size());
+      LowerString(&lowered_);
+      return trie_iterator_->Extend(lowered_.data(), lowered_.size());
+    });
   }
 
   bool PushTargetToken(int32_t category, int32_t language, TextSpan text) override {
@@ -134,35 +137,37 @@ TokenDictionary::TokenDictionary(int32_t category, bool case_sensitive, int32_t 
 }
 
 uint64_t TokenDictionary::Load(const MemoryChunk& image) {
-  auto trie = std::make_unique<MarisaTrie>();
-  const uint64_t trie_size = trie->Load(image);
-  if (trie_size == 0) return 0;
-  uint64_t pos = RoundUpToAlignment(trie_size, kAlignment);
-  if (pos > image.size()) return 0;
-  FlatVector token_indices;
-  FlatVector key_ids;
-  uint32_t category = 0;
-  uint32_t language = 0;
-  uint32_t case_sensitive = 0;
-  if (token_indices.ReadAligned(image, kAlignment, &pos) == 0 ||
-      key_ids.ReadAligned(image, kAlignment, &pos) == 0 ||
-      !ReadBytes(image.data(), image.size(), &pos, sizeof(category), &category) ||
-      !ReadBytes(image.data(), image.size(), &pos, sizeof(language), &language) ||
-      !ReadBytes(image.data(), image.size(), &pos, sizeof(case_sensitive), &case_sensitive)) {
-    return 0;
-  }
-  if (token_indices.size() != key_ids.size() || token_indices.size() != trie->GetNumKeys()) {
-    return 0;
-  }
-  category_ = static_cast<int32_t>(category);
-  language_ = static_cast<int32_t>(language);
-  case_sensitive_ = case_sensitive != 0;
-  trie_ = std::move(trie);
-  token_indices_ = std::move(token_indices);
-  key_ids_ = std::move(key_ids);
-  loaded_ = true;
-  percent_token_id_ = FindPercentTokenId();
-  return pos;
+  return UnlessOutOfMemory<uint64_t>(0, [&]() -> uint64_t {
+    auto trie = std::make_unique<MarisaTrie>();
+    const uint64_t trie_size = trie->Load(image);
+    if (trie_size == 0) return 0;
+    uint64_t pos = RoundUpToAlignment(trie_size, kAlignment);
+    if (pos > image.size()) return 0;
+    FlatVector token_indices;
+    FlatVector key_ids;
+    uint32_t category = 0;
+    uint32_t language = 0;
+    uint32_t case_sensitive = 0;
+    if (token_indices.ReadAligned(image, kAlignment, &pos) == 0 ||
+        key_ids.ReadAligned(image, kAlignment, &pos) == 0 ||
+        !ReadBytes(image.data(), image.size(), &pos, sizeof(category), &category) ||
+        !ReadBytes(image.data(), image.size(), &pos, sizeof(language), &language) ||
+        !ReadBytes(image.data(), image.size(), &pos, sizeof(case_sensitive), &case_sensitive)) {
+      return 0;
+    }
+    if (token_indices.size() != key_ids.size() || token_indices.size() != trie->GetNumKeys()) {
+      return 0;
+    }
+    category_ = static_cast<int32_t>(category);
+    language_ = static_cast<int32_t>(language);
+    case_sensitive_ = case_sensitive != 0;
+    trie_ = std::move(trie);
+    token_indices_ = std::move(token_indices);
+    key_ids_ = std::move(key_ids);
+    loaded_ = true;
+    percent_token_id_ = FindPercentTokenId();
+    return pos;
+  });
 }
 
 bool TokenDictionary::Save(StoragePersisterInterface* writer) const {
@@ -184,77 +189,88 @@ uint64_t TokenDictionary::GetSerializedSize() const {
 }
 
 TokenDictionaryIteratorPtr TokenDictionary::NewIterator() const {
-  if (!loaded_) return nullptr;
-  TrieInterface::IteratorPtr trie_iterator = trie_->NewIterator(TrieInterface::kExactMatch);
-  if (trie_iterator == nullptr) return nullptr;
-  return TokenDictionaryIteratorPtr(new Iterator(this, std::move(trie_iterator)));
+  return UnlessOutOfMemory<TokenDictionaryIteratorPtr>(
+      nullptr, [&]() -> TokenDictionaryIteratorPtr {
+        if (!loaded_) return nullptr;
+        TrieInterface::IteratorPtr trie_iterator = trie_->NewIterator(TrieInterface::kExactMatch);
+        if (trie_iterator == nullptr) return nullptr;
+        return TokenDictionaryIteratorPtr(new Iterator(this, std::move(trie_iterator)));
+      });
 }
 
 bool TokenDictionary::GetTokenKey(TokenValue* value) const {
-  if (value == nullptr) return false;
-  value->text.clear();
-  if (value->id != percent_token_id_ || percent_token_id_ == 0) {
-    AppendTokenKey(value->id, &value->text);
-  }
-  return true;
+  return UnlessOutOfMemory<bool>(false, [&]() -> bool {
+    if (value == nullptr) return false;
+    value->text.clear();
+    if (value->id != percent_token_id_ || percent_token_id_ == 0) {
+      AppendTokenKey(value->id, &value->text);
+    }
+    return true;
+  });
 }
 
 bool TokenDictionary::GetTokenString(const TokenValue& value, std::string* out) const {
-  if (!loaded_ || out == nullptr) return false;
-  if (IsCodePointToken(value.id)) {
-    out->clear();
-    char buffer[kMaxUTF8CharBytes];
-    out->append(buffer, EncodeUTF8Char(buffer, TokenIndexOf(value.id)));
-    return true;
-  }
-  // Lower bound of the index in the ascending table.
-  const uint32_t index = TokenIndexOf(value.id);
-  uint32_t low = 0;
-  uint32_t high = token_indices_.size();
-  while (low < high) {
-    const uint32_t middle = low + (high - low) / 2;
-    if (token_indices_.Get(middle) < index) {
-      low = middle + 1;
-    } else {
-      high = middle;
+  return UnlessOutOfMemory<bool>(false, [&]() -> bool {
+    if (!loaded_ || out == nullptr) return false;
+    if (IsCodePointToken(value.id)) {
+      out->clear();
+      char buffer[kMaxUTF8CharBytes];
+      out->append(buffer, EncodeUTF8Char(buffer, TokenIndexOf(value.id)));
+      return true;
     }
-  }
-  if (low == token_indices_.size() || token_indices_.Get(low) != index) return false;
-  // The trie refuses a key id of a damaged table that is not one of its keys.
-  return trie_->GetKey(key_ids_.Get(low), out);
+    // Lower bound of the index in the ascending table.
+    const uint32_t index = TokenIndexOf(value.id);
+    uint32_t low = 0;
+    uint32_t high = token_indices_.size();
+    while (low < high) {
+      const uint32_t middle = low + (high - low) / 2;
+      if (token_indices_.Get(middle) < index) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    if (low == token_indices_.size() || token_indices_.Get(low) != index) return false;
+    // The trie refuses a key id of a damaged table that is not one of its keys.
+    return trie_->GetKey(key_ids_.Get(low), out);
+  });
 }
 
 bool TokenDictionary::ParseTokenKey(int32_t /*category*/, const std::string& key, int32_t* pos,
                                     std::vector<std::string>* tokens,
                                     std::vector<uint32_t>* languages) const {
-  if (pos == nullptr || tokens == nullptr || languages == nullptr) return false;
-  std::string token;
-  while (static_cast<size_t>(*pos) < key.size()) {
-    const int32_t start = *pos;
-    uint32_t key_value = 0;
-    if (!ReadTokenKeyValue(key, pos, &key_value)) break;
-    TokenValue value;
-    value.id = TokenIdOfKeyValue(key_value, category_);
-    // A key value past the index bits names no token of any table.
-    if ((key_value >> 1) > kTokenIndexMask || !GetTokenString(value, &token)) {
-      *pos = start;
-      break;
+  return UnlessOutOfMemory<bool>(false, [&]() -> bool {
+    if (pos == nullptr || tokens == nullptr || languages == nullptr) return false;
+    std::string token;
+    while (static_cast<size_t>(*pos) < key.size()) {
+      const int32_t start = *pos;
+      uint32_t key_value = 0;
+      if (!ReadTokenKeyValue(key, pos, &key_value)) break;
+      TokenValue value;
+      value.id = TokenIdOfKeyValue(key_value, category_);
+      // A key value past the index bits names no token of any table.
+      if ((key_value >> 1) > kTokenIndexMask || !GetTokenString(value, &token)) {
+        *pos = start;
+        break;
+      }
+      tokens->push_back(token);
+      languages->push_back(static_cast<uint32_t>(language_));
     }
-    tokens->push_back(token);
-    languages->push_back(static_cast<uint32_t>(language_));
-  }
-  return static_cast<size_t>(*pos) == key.size();
+    return static_cast<size_t>(*pos) == key.size();
+  });
 }
 
 uint32_t TokenDictionary::FindPercentTokenId() const {
-  TokenDictionaryIteratorPtr iterator = NewIterator();
-  if (iterator == nullptr) return 0;
-  TokenValue value;
-  if (iterator->Push(category_, language_, "%") && !iterator->Done() &&
-      iterator->GetTokenValue(&value)) {
-    return value.id;
-  }
-  return 0;
+  return UnlessOutOfMemory<uint32_t>(0, [&]() -> uint32_t {
+    TokenDictionaryIteratorPtr iterator = NewIterator();
+    if (iterator == nullptr) return 0;
+    TokenValue value;
+    if (iterator->Push(category_, language_, "%") && !iterator->Done() &&
+        iterator->GetTokenValue(&value)) {
+      return value.id;
+    }
+    return 0;
+  });
 }
 
 }  // namespace i18n_input::engine::hmm

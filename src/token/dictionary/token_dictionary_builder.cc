@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -31,10 +32,9 @@ bool MakeEntryId(const TokenDictionaryBuilderInterface::Entry& entry, int32_t ca
   return true;
 }
 
-}  // namespace
-
-std::unique_ptr<TokenDictionaryInterface> TokenDictionaryBuilder::Build(
-    const Options& options, std::vector<Entry>* entries) {
+std::unique_ptr<TokenDictionaryInterface> BuildDictionary(
+    const TokenDictionaryBuilderInterface::Options& options,
+    std::vector<TokenDictionaryBuilderInterface::Entry>* entries) {
   if (entries == nullptr) return nullptr;
   std::vector<uint32_t> ids(entries->size());
   for (size_t i = 0; i < entries->size(); ++i) {
@@ -49,7 +49,7 @@ std::unique_ptr<TokenDictionaryInterface> TokenDictionaryBuilder::Build(
   std::vector<std::string> lowered;
   if (!options.case_sensitive) {
     lowered.reserve(entries->size());
-    for (const Entry& entry : *entries) {
+    for (const TokenDictionaryBuilderInterface::Entry& entry : *entries) {
       lowered.push_back(entry.text);
       LowerString(&lowered.back());
     }
@@ -90,6 +90,18 @@ std::unique_ptr<TokenDictionaryInterface> TokenDictionaryBuilder::Build(
                                         std::move(trie), FlatVector(indices), FlatVector(key_ids));
   if (!dictionary->loaded()) return nullptr;
   return dictionary;
+}
+
+}  // namespace
+
+std::unique_ptr<TokenDictionaryInterface> TokenDictionaryBuilder::Build(
+    const Options& options, std::vector<Entry>* entries) {
+  try {
+    return BuildDictionary(options, entries);
+  } catch (const std::bad_alloc&) {
+    LOG(ERROR) << "Out of memory building a token dictionary.";
+    return nullptr;
+  }
 }
 
 }  // namespace i18n_input::engine::hmm

@@ -23,6 +23,7 @@
 
 #include "base/registerer.h"
 #include "base/text_span.h"
+#include "dictionary/lexicon_interface.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
 #include "token/token_value.h"
@@ -123,6 +124,11 @@ class TokenDictionaryInterface {
                              std::vector<std::string>* tokens,
                              std::vector<uint32_t>* languages) const = 0;
   virtual bool IsUsingReversedToken() const { return true; }
+  // The character-by-character view of the dictionary for a keyboard decoder, owned by the caller
+  // and not to outlive the dictionary; null where the kind has none.
+  virtual std::unique_ptr<keyboard::decoder::LexiconInterface> NewTraversableLexicon() const {
+    return nullptr;
+  }
 };
 
 class TokenDictionaryBuilderInterface {

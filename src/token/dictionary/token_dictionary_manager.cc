@@ -6,6 +6,7 @@
 #include "config/data_manager_interface.h"
 #include "config/setting_type.h"
 #include "token/dictionary/merged_token_iterators.h"
+#include "token/out_of_memory.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -41,6 +42,16 @@ void TokenDictionaryManager::OnSettingChanged(SettingType /*type*/, const std::s
 
 void TokenDictionaryManager::ReloadFromSetting(const std::string& value) {
   members_.clear();
+  if (!UnlessOutOfMemory(false, [&] {
+        BindMembers(value);
+        return true;
+      })) {
+    members_.clear();
+    LOG(ERROR) << "Out of memory binding token dictionaries.";
+  }
+}
+
+void TokenDictionaryManager::BindMembers(const std::string& value) {
   std::vector<std::string> data_ids;
   if (!ParseDataIdList(value, &data_ids)) {
     LOG(ERROR) << "Unable to parse dictionary setting string.";
@@ -105,25 +116,32 @@ bool TokenDictionaryManager::RefreshData() {
 }
 
 TokenDictionaryIteratorPtr TokenDictionaryManager::NewIterator() const {
-  std::vector<MemberIterator<TokenDictionaryIterator>> iterators;
-  for (const auto& [key, dictionary] : members_) {
-    TokenDictionaryIteratorPtr iterator = dictionary->NewIterator();
-    // A kind without a depth-first walk takes no part.
-    if (iterator == nullptr) continue;
-    iterator->Reset();
-    iterators.push_back({std::move(iterator), key.first, key.second});
-  }
-  return TokenDictionaryIteratorPtr(new ManagerIterator(std::move(iterators)));
+  return UnlessOutOfMemory<TokenDictionaryIteratorPtr>(
+      nullptr, [&]() -> TokenDictionaryIteratorPtr {
+        std::vector<MemberIterator<TokenDictionaryIterator>> iterators;
+        for (const auto& [key, dictionary] : members_) {
+          TokenDictionaryIteratorPtr iterator = dictionary->NewIterator();
+          // A kind without a depth-first walk takes no part.
+          if (iterator == nullptr) continue;
+          iterator->Reset();
+          iterators.push_back({std::move(iterator), key.first, key.second});
+        }
+        return TokenDictionaryIteratorPtr(new ManagerIterator(std::move(iterators)));
+      });
 }
 
 TokenDictionaryBFSIteratorPtr TokenDictionaryManager::NewBFSIterator() const {
-  std::vector<MemberIterator<TokenDictionaryBFSIterator>> iterators;
-  for (const auto& [key, dictionary] : members_) {
-    TokenDictionaryBFSIteratorPtr iterator = dictionary->NewBFSIterator();
-    if (iterator != nullptr) iterators.push_back({std::move(iterator), key.first, key.second});
-  }
-  if (iterators.empty()) return nullptr;
-  return TokenDictionaryBFSIteratorPtr(new BFSMergedIterator(std::move(iterators)));
+  return UnlessOutOfMemory<TokenDictionaryBFSIteratorPtr>(
+      nullptr, [&]() -> TokenDictionaryBFSIteratorPtr {
+        std::vector<MemberIterator<TokenDictionaryBFSIterator>> iterators;
+        for (const auto& [key, dictionary] : members_) {
+          TokenDictionaryBFSIteratorPtr iterator = dictionary->NewBFSIterator();
+          if (iterator != nullptr)
+            iterators.push_back({std::move(iterator), key.first, key.second});
+        }
+        if (iterators.empty()) return nullptr;
+        return TokenDictionaryBFSIteratorPtr(new BFSMergedIterator(std::move(iterators)));
+      });
 }
 
 const TokenDictionaryInterface* TokenDictionaryManager::FindDictionary(
@@ -152,17 +170,19 @@ bool TokenDictionaryManager::GetTokenString(const TokenValue& value, std::string
 bool TokenDictionaryManager::ParseTokenKey(int32_t category, const std::string& key, int32_t* pos,
                                            std::vector<std::string>* tokens,
                                            std::vector<uint32_t>* languages) const {
-  if (category == kAnyCategory || category == kNoCategory || pos == nullptr) return false;
-  // Members of the category take turns: each pass lets every one decode what it can from where
-  // the last stopped, until one consumes the rest or a whole pass moves nothing.
-  while (true) {
-    const int32_t pass_start = *pos;
-    for (const auto& [member_key, dictionary] : members_) {
-      if (dictionary->GetCategory() != category) continue;
-      if (dictionary->ParseTokenKey(category, key, pos, tokens, languages)) return true;
+  return UnlessOutOfMemory<bool>(false, [&]() -> bool {
+    if (category == kAnyCategory || category == kNoCategory || pos == nullptr) return false;
+    // Members of the category take turns: each pass lets every one decode what it can from where
+    // the last stopped, until one consumes the rest or a whole pass moves nothing.
+    while (true) {
+      const int32_t pass_start = *pos;
+      for (const auto& [member_key, dictionary] : members_) {
+        if (dictionary->GetCategory() != category) continue;
+        if (dictionary->ParseTokenKey(category, key, pos, tokens, languages)) return true;
+      }
+      if (*pos <= pass_start) return false;
     }
-    if (*pos <= pass_start) return false;
-  }
+  });
 }
 
 }  // namespace i18n_input::engine::hmm

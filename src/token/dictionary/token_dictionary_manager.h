@@ -80,6 +80,8 @@ class TokenDictionaryManager : public SettingDelegate, public TokenDictionaryInt
   // smallest language, else the member of its exact category and language.
   const TokenDictionaryInterface* FindDictionary(const TokenValue& value) const;
   SettingType watched_type() const;
+  // Steps of `ReloadFromSetting` after the old members are given back.
+  void BindMembers(const std::string& value);
 
   DataManagerInterface* const data_manager_;
   const bool corrector_;
