@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "storage/framing.h"
+#include "token/out_of_memory.h"
 
 namespace i18n_input::engine::hmm {
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "storage/framing.h"
+#include "token/out_of_memory.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -105,8 +106,14 @@ class InMemoryTokenExpander::ExpanderEditor : public TokenExpanderInterface::Edi
   explicit ExpanderEditor(ExpansionMap* expansions) : expansions_(expansions) {}
 
   bool Insert(const TokenValue& source, const TokenValue& target, float score) override {
+    // Each step either completes or changes nothing, so running out of memory loses nothing.
     return UnlessOutOfMemory(false, [&] {
-      std::vector<Expansion>& list = (*expansions_)[source.id];
+      const auto entry = expansions_->find(source.id);
+      if (entry == expansions_->end()) {
+        expansions_->emplace(source.id, std::vector<Expansion>{{target.id, score}});
+        return true;
+      }
+      std::vector<Expansion>& list = entry->second;
       const auto present = Find(list, target.id);
       if (present != list.end()) {
         present->score = score;

@@ -8,10 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <utility>
 
-#include "base/logging.h"
 #include "proto/token_expander_metadata.pb.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
@@ -65,20 +62,6 @@ inline uint32_t LoadU32(const char* p) {
   uint32_t value;
   std::memcpy(&value, p, sizeof(value));
   return value;
-}
-
-// Runs `operation`; when it runs out of memory, logs that and gives `failure` instead.
-template <typename Result, typename Operation>
-Result UnlessOutOfMemory(Result failure, Operation&& operation) noexcept {
-  try {
-    return std::forward<Operation>(operation)();
-  } catch (const std::bad_alloc&) {
-    try {
-      LOG(ERROR) << "Out of memory in a token expander.";
-    } catch (...) {
-    }
-    return failure;
-  }
 }
 
 }  // namespace i18n_input::engine::hmm

@@ -4,7 +4,7 @@
 
 #include "base/logging.h"
 #include "proto/token_expander_metadata.pb.h"
-#include "token/expander/token_expander_base.h"
+#include "token/out_of_memory.h"
 
 namespace i18n_input::engine::hmm {
 namespace {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "storage/framing.h"
+#include "token/out_of_memory.h"
 #include "trie/trie_factory.h"
 
 namespace i18n_input::engine::hmm {
