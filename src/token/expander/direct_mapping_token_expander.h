@@ -30,11 +30,6 @@ class DirectMappingTokenExpander : public TokenExpanderBase {
   // A target slot with this bit refers to a group of slots.
   static constexpr uint32_t kIndirectionBit = 1u << 31;
 
-  DirectMappingTokenExpander() = default;
-  ~DirectMappingTokenExpander() override = default;
-  DirectMappingTokenExpander(const DirectMappingTokenExpander&) = delete;
-  DirectMappingTokenExpander& operator=(const DirectMappingTokenExpander&) = delete;
-
   std::string GetTypeName() const override { return kTypeName; }
   // Refuses an image whose two run arrays differ in length.
   uint64_t Load(const MemoryChunk& image) override;

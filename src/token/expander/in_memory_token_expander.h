@@ -34,11 +34,6 @@ class InMemoryTokenExpander : public TokenExpanderBase {
   // Source id -> its expansions in insertion order.
   using ExpansionMap = std::map<uint32_t, std::vector<Expansion>>;
 
-  InMemoryTokenExpander() = default;
-  ~InMemoryTokenExpander() override = default;
-  InMemoryTokenExpander(const InMemoryTokenExpander&) = delete;
-  InMemoryTokenExpander& operator=(const InMemoryTokenExpander&) = delete;
-
   std::string GetTypeName() const override { return kTypeName; }
   uint64_t Load(const MemoryChunk& image) override;
   bool Save(StoragePersisterInterface* writer) const override;

@@ -23,6 +23,11 @@ class TokenExpanderBase : public TokenExpanderInterface {
   // Every field of an image starts at a multiple of this.
   static constexpr uint64_t kAlignment = 8;
 
+  TokenExpanderBase() = default;
+  // Iterators point into their expander: expanders are neither copied nor moved.
+  TokenExpanderBase(const TokenExpanderBase&) = delete;
+  TokenExpanderBase& operator=(const TokenExpanderBase&) = delete;
+
   int32_t GetType() const override { return metadata_.type(); }
 
   const proto::TokenExpanderMetaData& metadata() const { return metadata_; }

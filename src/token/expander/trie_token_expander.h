@@ -26,11 +26,6 @@ class TrieTokenExpander : public TokenExpanderBase {
   static constexpr int kTargetShift = 8;
   static constexpr uint32_t kScoreIndexMask = 0xff;
 
-  TrieTokenExpander() = default;
-  ~TrieTokenExpander() override = default;
-  TrieTokenExpander(const TrieTokenExpander&) = delete;
-  TrieTokenExpander& operator=(const TrieTokenExpander&) = delete;
-
   std::string GetTypeName() const override { return kTypeName; }
   uint64_t Load(const MemoryChunk& image) override;
   bool Save(StoragePersisterInterface* writer) const override;
