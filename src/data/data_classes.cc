@@ -7,7 +7,10 @@
 #include "config/data_manager_interface.h"
 #include "data/typed_item.h"
 #include "dictionary/static_dictionary.h"
+#include "model/ngram/array_bigram_model_reader.h"
+#include "model/ngram/composed_ngram_model_reader.h"
 #include "token/dictionary/token_dictionary_interface.h"
+#include "token/expander/token_expander_factory.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -63,12 +66,7 @@ DataRef<DictionaryInterface> LoadWholeItem(const MemoryChunk& bytes) {
 
 }  // namespace
 
-// The classes of the other dictionaries, token expanders and language models are not part of the
-// library yet: until each joins here, items of its data types don't load.
-//   static dictionaries (22, 25): a new, empty object, `Load` of the whole item;
-//   user dictionaries (2, 3, 23, 24): `LoadOrInitialize` with the record's token category;
-//   token expanders: `LoadTypedItem` with their factory;
-//   language models (6, 26): `LoadModelFromBuffer` of the whole item.
+// Items of the data types whose classes have not joined the switch below don't load.
 
 DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
                                             const MemoryChunk& bytes) {
@@ -88,11 +86,26 @@ DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& bytes) 
       }));
 }
 
-DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& /*bytes*/) { return {}; }
+DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& bytes) {
+  return DataRef<TokenExpanderInterface>::Make(LoadTypedItem(bytes, &CreateTokenExpander));
+}
 
-DataRef<LanguageModelReaderBase> LoadLanguageModel(DataType /*type*/,
-                                                   const MemoryChunk& /*bytes*/) {
-  return {};
+// Language models are made by their data type, not through the reader registry, and loaded
+// from the whole item.
+DataRef<LanguageModelReaderBase> LoadLanguageModel(DataType type, const MemoryChunk& bytes) {
+  std::unique_ptr<LanguageModelReaderBase> reader;
+  switch (type) {
+    case proto::DataInfo::COMPOSED_NGRAM_MODEL:
+      reader = std::make_unique<ComposedNGramModelReader>();
+      break;
+    case proto::DataInfo::ARRAY_BIGRAM_MODEL:
+      reader = std::make_unique<ArrayBigramModelReader>();
+      break;
+    default:
+      return {};
+  }
+  if (reader->LoadModelFromBuffer(bytes) == 0) return {};
+  return DataRef<LanguageModelReaderBase>::Make(std::move(reader));
 }
 
 int32_t TokenCategoryOf(const DictionaryInterface& dictionary) {
