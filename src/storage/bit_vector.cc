@@ -1,5 +1,6 @@
 #include "storage/bit_vector.h"
 
+#include <array>
 #include <bit>
 
 namespace i18n_input::engine::hmm {
@@ -13,10 +14,40 @@ uint32_t LoadU32(const char* p) {
   return value;
 }
 
-// Reads one stored array (u64 byte length, the bytes, zero padding to 8) at *pos.
-bool ReadArray(const char* data, uint64_t size, uint64_t* pos, const char** bytes,
-               uint64_t* length) {
-  if (size - *pos < 8) return false;
+// kSelectInByte[b][r]: the position of the r-th set bit of byte b.
+constexpr auto kSelectInByte = [] {
+  std::array<std::array<uint8_t, 8>, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned r = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if (b & (1u << i)) table[b][r++] = static_cast<uint8_t>(i);
+    }
+  }
+  return table;
+}();
+
+// The position of the r-th set bit of `word` (r below its population count), without branches:
+// the running sums of the bytes' counts give the byte, a table the bit within it.
+unsigned SelectInWord(uint64_t word, unsigned r) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  uint64_t counts = word - ((word >> 1) & 0x5555555555555555ULL);
+  counts = (counts & 0x3333333333333333ULL) + ((counts >> 2) & 0x3333333333333333ULL);
+  counts = (counts + (counts >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  const uint64_t sums = counts * kOnes;  // byte i: the ones in bytes 0 to i, at most 64
+  // The bytes whose running sum is at most r precede the one that holds the bit.
+  const uint64_t at_most_r = ((r * kOnes) | kHighs) - sums;
+  const unsigned byte_index = PopCount64(at_most_r & kHighs);
+  const unsigned shift = byte_index * 8;
+  const unsigned before = static_cast<unsigned>(((sums << 8) >> shift) & 0xff);
+  return shift + kSelectInByte[(word >> shift) & 0xff][r - before];
+}
+
+}  // namespace
+
+bool MapStoredArray(const char* data, uint64_t size, uint64_t* pos, const char** bytes,
+                    uint64_t* length) {
+  if (*pos > size || size - *pos < 8) return false;
   uint64_t n;
   std::memcpy(&n, data + *pos, 8);
   const uint64_t left = size - *pos - 8;
@@ -29,26 +60,11 @@ bool ReadArray(const char* data, uint64_t size, uint64_t* pos, const char** byte
   return true;
 }
 
-// The position of the r-th set bit of `word` (r below its population count).
-unsigned SelectInWord(uint64_t word, unsigned r) {
-  for (unsigned shift = 0;; shift += 8) {
-    const unsigned in_byte = std::popcount(static_cast<uint8_t>(word >> shift));
-    if (r < in_byte) {
-      uint8_t byte = static_cast<uint8_t>(word >> shift);
-      for (; r > 0; --r) byte &= byte - 1;
-      return shift + std::countr_zero(byte);
-    }
-    r -= in_byte;
-  }
-}
-
-}  // namespace
-
 uint64_t BitVector::Map(const char* data, uint64_t size) {
   if (data == nullptr) return 0;
   BitVector v;
   uint64_t pos = 0;
-  if (!ReadArray(data, size, &pos, &v.words_, &v.num_word_bytes_)) return 0;
+  if (!MapStoredArray(data, size, &pos, &v.words_, &v.num_word_bytes_)) return 0;
   if (v.num_word_bytes_ % 4 != 0 || size - pos < 8) return 0;
   v.num_bits_ = LoadU32(data + pos);
   v.num_ones_ = LoadU32(data + pos + 4);
@@ -57,7 +73,7 @@ uint64_t BitVector::Map(const char* data, uint64_t size) {
 
   const char* bytes;
   uint64_t length;
-  if (!ReadArray(data, size, &pos, &bytes, &length)) return 0;
+  if (!MapStoredArray(data, size, &pos, &bytes, &length)) return 0;
   if (length != 0) {
     v.num_blocks_ = (v.num_bits_ + kBitsPerBlock - 1) / kBitsPerBlock + 1;
     if (length != v.num_blocks_ * kRankRecordSize) return 0;
@@ -65,7 +81,7 @@ uint64_t BitVector::Map(const char* data, uint64_t size) {
   }
   // A sample table covers every 512th zero (one) and ends with the bit count.
   auto read_samples = [&](uint64_t count, const char** samples, uint64_t* num) {
-    if (!ReadArray(data, size, &pos, &bytes, &length)) return false;
+    if (!MapStoredArray(data, size, &pos, &bytes, &length)) return false;
     if (length == 0) return true;
     *num = (count + kBitsPerBlock - 1) / kBitsPerBlock + 1;
     if (length != *num * 4 || v.rank_ == nullptr) return false;
@@ -88,26 +104,8 @@ BitVector::RankRecord BitVector::ReadRankRecord(uint64_t block) const {
   const uint32_t high = LoadU32(p + 8);
   RankRecord record;
   record.before = LoadU32(p);
-  record.within[0] = 0;
-  record.within[1] = low & 0x7f;
-  record.within[2] = (low >> 7) & 0xff;
-  record.within[3] = (low >> 15) & 0xff;
-  record.within[4] = (low >> 23) & 0x1ff;
-  record.within[5] = high & 0x1ff;
-  record.within[6] = (high >> 9) & 0x1ff;
-  record.within[7] = (high >> 18) & 0x1ff;
+  for (unsigned sub = 0; sub < 8; ++sub) record.within[sub] = WithinBlock(low, high, sub);
   return record;
-}
-
-uint64_t BitVector::Rank1(uint64_t i) const {
-  if (rank_ == nullptr) return 0;
-  if (i > num_bits_) i = num_bits_;
-  const uint64_t block = i / kBitsPerBlock;
-  const RankRecord record = ReadRankRecord(block);
-  const unsigned sub = (i / 64) % 8;
-  uint64_t ones = uint64_t{record.before} + record.within[sub];
-  if (i % 64 != 0) ones += std::popcount(Word64(i / 64) & ((uint64_t{1} << (i % 64)) - 1));
-  return ones;
 }
 
 uint32_t BitVector::Sample(const char* samples, uint64_t i) const {
@@ -136,8 +134,9 @@ uint64_t BitVector::Select(uint64_t k) const {
   uint64_t high = Sample(samples, sample + 1) / kBitsPerBlock;
   if (high >= num_blocks_) high = num_blocks_ - 1;
   if (low > high) return kNotFound;
-  // The last block in [low, high] with fewer than k + 1 of the bits before it.
-  while (low < high) {
+  // The last block in [low, high] with fewer than k + 1 of the bits before it: few blocks lie
+  // between two samples, and their records are next to each other.
+  while (high - low > 8) {
     const uint64_t mid = low + (high - low + 1) / 2;
     if (before(mid) <= k) {
       low = mid;
@@ -145,6 +144,7 @@ uint64_t BitVector::Select(uint64_t k) const {
       high = mid - 1;
     }
   }
+  while (low < high && before(low + 1) <= k) ++low;
   const uint64_t block = low;
   const uint64_t done = before(block);
   if (done > k) return kNotFound;
@@ -162,7 +162,7 @@ uint64_t BitVector::Select(uint64_t k) const {
   rest -= skipped;
   uint64_t word = Word64(block * 8 + sub);
   if (!kOnes) word = ~word;
-  if (rest >= static_cast<uint64_t>(std::popcount(word))) return kNotFound;
+  if (rest >= uint64_t{PopCount64(word)}) return kNotFound;
   const uint64_t position =
       block * kBitsPerBlock + sub * 64 + SelectInWord(word, static_cast<unsigned>(rest));
   return position < num_bits_ ? position : kNotFound;

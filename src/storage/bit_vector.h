@@ -20,10 +20,30 @@
 #ifndef KEYLATTICE_STORAGE_BIT_VECTOR_H_
 #define KEYLATTICE_STORAGE_BIT_VECTOR_H_
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace i18n_input::engine::hmm {
+
+// Reads one stored array of that layout family (u64 byte length L, L bytes, zero padding to 8)
+// at *pos: points *bytes at the L bytes and advances *pos past the padding. False when it does
+// not fit in the `size` bytes of `data`; then nothing changes.
+bool MapStoredArray(const char* data, uint64_t size, uint64_t* pos, const char** bytes,
+                    uint64_t* length);
+
+// The set bits of a word. x86-64 without the population count instruction would call a slow
+// library routine for std::popcount; the bit-parallel sum is several times faster there.
+inline unsigned PopCount64(uint64_t x) {
+#if defined(__x86_64__) && !defined(__POPCNT__)
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56);
+#else
+  return static_cast<unsigned>(std::popcount(x));
+#endif
+}
 
 class BitVector {
  public:
@@ -52,9 +72,32 @@ class BitVector {
     return (static_cast<unsigned char>(words_[i >> 3]) >> (i & 7)) & 1;
   }
 
+  // The length of the run of ones that starts at bit i (0 when bit i is a zero or past the end).
+  uint64_t RunOfOnes(uint64_t i) const {
+    uint64_t run = 0;
+    while (i < num_bits_) {
+      const uint64_t ones = std::countr_one(Word64(i / 64) >> (i % 64));
+      const uint64_t in_word = 64 - i % 64;
+      const uint64_t n = ones < in_word ? ones : in_word;
+      run += n;
+      i += n;
+      if (n < in_word) break;
+    }
+    return i <= num_bits_ ? run : run - (i - num_bits_);
+  }
+
   // The ones at positions below i (i past the end counts the whole vector); 0 without a rank
   // index.
-  uint64_t Rank1(uint64_t i) const;
+  uint64_t Rank1(uint64_t i) const {
+    if (rank_ == nullptr) return 0;
+    if (i > num_bits_) i = num_bits_;
+    const char* record = rank_ + i / kBitsPerBlock * kRankRecordSize;
+    uint32_t counts[3];
+    std::memcpy(counts, record, sizeof(counts));
+    uint64_t ones = uint64_t{counts[0]} + WithinBlock(counts[1], counts[2], (i / 64) % 8);
+    if (i % 64 != 0) ones += PopCount64(Word64(i / 64) & ((uint64_t{1} << (i % 64)) - 1));
+    return ones;
+  }
   uint64_t Rank0(uint64_t i) const {
     if (i > num_bits_) i = num_bits_;
     const uint64_t ones = Rank1(i);
@@ -85,6 +128,27 @@ class BitVector {
     uint32_t within[8];  // ones in the block's first 0, 64, ... 448 bits
   };
   RankRecord ReadRankRecord(uint64_t block) const;
+  // The ones in a block's first 64 * sub bits, from the two packed words of its record.
+  static uint32_t WithinBlock(uint32_t low, uint32_t high, unsigned sub) {
+    switch (sub) {
+      case 0:
+        return 0;
+      case 1:
+        return low & 0x7f;
+      case 2:
+        return (low >> 7) & 0xff;
+      case 3:
+        return (low >> 15) & 0xff;
+      case 4:
+        return (low >> 23) & 0x1ff;
+      case 5:
+        return high & 0x1ff;
+      case 6:
+        return (high >> 9) & 0x1ff;
+      default:
+        return (high >> 18) & 0x1ff;
+    }
+  }
   uint32_t RankBefore(uint64_t block) const;
   uint32_t Sample(const char* samples, uint64_t i) const;
   template <bool kOnes>

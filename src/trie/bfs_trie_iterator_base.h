@@ -10,6 +10,7 @@
 #define KEYLATTICE_TRIE_BFS_TRIE_ITERATOR_BASE_H_
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,7 @@ class BFSTrieIteratorBase : public TrieInterface::BFSIterator {
   explicit BFSTrieIteratorBase(const TrieInterface::BFSIteratorOptions& options)
       : min_input_count_(options.min_input_count), mode_(options.type) {}
 
+  // Paths that don't fit in memory are dropped, as those past the node limit are.
   void Expand(const BFSExpandEdge& edge) override;
   void MarkLevel(int32_t level) override;
   void Rollback(int32_t level) override;
@@ -117,6 +119,7 @@ class BFSTrieIteratorBase : public TrieInterface::BFSIterator {
     bool marked = false;
   };
 
+  void ExpandEdge(const BFSExpandEdge& edge);
   // Makes levels 0 to `level` exist.
   void EnsureLevel(uint32_t level);
   bool IsFull(const Level& level) const {
@@ -177,6 +180,14 @@ std::string_view BFSTrieIteratorBase<State>::EdgeText(const Level& level,
 
 template <typename State>
 void BFSTrieIteratorBase<State>::Expand(const BFSExpandEdge& edge) {
+  try {
+    ExpandEdge(edge);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+template <typename State>
+void BFSTrieIteratorBase<State>::ExpandEdge(const BFSExpandEdge& edge) {
   const uint32_t s = edge.source_level;
   const uint32_t t = edge.target_level;
   if (t >= static_cast<uint32_t>(kMaxLevels) || s >= t) return;
@@ -250,7 +261,11 @@ void BFSTrieIteratorBase<State>::Expand(const BFSExpandEdge& edge) {
 template <typename State>
 void BFSTrieIteratorBase<State>::MarkLevel(int32_t level) {
   if (level < 0 || level >= kMaxLevels) return;
-  EnsureLevel(static_cast<uint32_t>(level));
+  try {
+    EnsureLevel(static_cast<uint32_t>(level));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   levels_[level].marked = true;
 }
 

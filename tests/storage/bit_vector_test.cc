@@ -39,6 +39,12 @@ void ExpectAgreesWithBits(const BitVector& v, const std::vector<bool>& bits) {
     }
   }
   EXPECT_EQ(v.num_ones(), ones);
+  uint64_t run = 0;
+  for (uint64_t i = bits.size(); i-- > 0;) {
+    run = bits[i] ? run + 1 : 0;
+    ASSERT_EQ(v.RunOfOnes(i), run) << i;
+  }
+  EXPECT_EQ(v.RunOfOnes(bits.size()), 0u);
   EXPECT_EQ(v.Select1(ones), BitVector::kNotFound);
   EXPECT_EQ(v.Select0(zeros), BitVector::kNotFound);
   EXPECT_FALSE(v.Get(bits.size()));

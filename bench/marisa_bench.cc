@@ -1,0 +1,93 @@
+// Exact look-up in our reader of the compact trie images against the trie library's own, on the
+// same mapped image of 200,000 keys.
+#include <benchmark/benchmark.h>
+#include <marisa.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "trie/marisa/marisa_image.h"
+
+namespace i18n_input::engine::hmm {
+namespace {
+
+constexpr size_t kNumKeys = 200000;
+
+// Words of one to four syllables, the shape of the keyboard's keys.
+std::vector<std::string> MakeKeys() {
+  static const char* const kOnsets[] = {"",  "b", "p", "m", "f",  "d",  "t",  "n", "l", "g", "k",
+                                        "h", "j", "q", "x", "zh", "ch", "sh", "r", "z", "c", "s"};
+  static const char* const kRimes[] = {"a",   "o",  "e",   "i",   "u",    "ai",  "ei", "ao",
+                                       "ou",  "an", "en",  "ang", "eng",  "ong", "ia", "ie",
+                                       "iao", "iu", "ian", "in",  "iang", "ing", "uo", "uan"};
+  std::mt19937 random(2024);
+  std::set<std::string> keys;
+  while (keys.size() < kNumKeys) {
+    std::string key;
+    for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) {
+      key += kOnsets[random() % std::size(kOnsets)];
+      key += kRimes[random() % std::size(kRimes)];
+    }
+    keys.insert(key);
+  }
+  std::vector<std::string> shuffled(keys.begin(), keys.end());
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  return shuffled;
+}
+
+struct Fixture {
+  Fixture() : keys(MakeKeys()) {
+    marisa::Keyset keyset;
+    for (const std::string& key : keys) keyset.push_back(key.data(), key.size());
+    marisa::Trie built;
+    built.build(keyset, MARISA_LABEL_ORDER);
+    std::ostringstream stream;
+    stream << built;
+    bytes = stream.str();
+    library.map(bytes.data(), bytes.size());
+    ours.Map(bytes.data(), bytes.size());
+  }
+  std::vector<std::string> keys;
+  std::string bytes;
+  marisa::Trie library;
+  MarisaImage ours;
+};
+
+const Fixture& GetFixture() {
+  static const Fixture* fixture = new Fixture();
+  return *fixture;
+}
+
+void BM_LibraryLookup(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  marisa::Agent agent;
+  for (auto _ : state) {
+    size_t found = 0;
+    for (const std::string& key : f.keys) {
+      agent.set_query(key.data(), key.size());
+      found += f.library.lookup(agent);
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * f.keys.size()));
+}
+BENCHMARK(BM_LibraryLookup);
+
+void BM_OurLookup(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  for (auto _ : state) {
+    size_t found = 0;
+    uint32_t id;
+    for (const std::string& key : f.keys) found += f.ours.Lookup(key, &id);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * f.keys.size()));
+}
+BENCHMARK(BM_OurLookup);
+
+}  // namespace
+}  // namespace i18n_input::engine::hmm

@@ -1,0 +1,98 @@
+// In-place editing of a double-array trie: insertion with relocation of conflicting children,
+// removal with freeing of the branch, and growth of the unit array.
+//
+// When the unit that a new transition needs belongs to another node, the children of one of the
+// two parents move to a new base: those of the current node, unless the other parent is not the
+// root and has at most one child more. The root's children never move. A moved node's children
+// are re-linked to it, and when a key end moves the owner's callback hears (old id, new id).
+#ifndef KEYLATTICE_TRIE_DA_DA_TRIE_EDITING_H_
+#define KEYLATTICE_TRIE_DA_DA_TRIE_EDITING_H_
+
+#include <cstdint>
+
+#include "base/callback.h"
+#include "storage/memory_chunk.h"
+#include "trie/da/da_trie.h"
+#include "trie/trie_interface.h"
+
+namespace i18n_input::engine::hmm {
+
+// The work of one edit on a loaded trie. Makes the units writable first; `ok` tells whether
+// that succeeded.
+class DATrieEditing {
+ public:
+  explicit DATrieEditing(DATrie* trie);
+  DATrieEditing(const DATrieEditing&) = delete;
+  DATrieEditing& operator=(const DATrieEditing&) = delete;
+
+  bool ok() const { return units_ != nullptr && header_ != nullptr; }
+
+  // The key must be a valid key of the trie and not empty.
+  bool Insert(const uint8_t* key, uint64_t length, uint32_t value, uint32_t* id,
+              Callback2<unsigned, unsigned>* moved);
+  bool Remove(const uint8_t* key, uint64_t length);
+
+ private:
+  // At most one label per byte value.
+  struct Labels {
+    uint8_t label[256];
+    uint32_t count = 0;
+  };
+
+  int32_t base(uint32_t i) const { return da::LoadI32(units_ + uint64_t{i} * da::kUnitSize); }
+  int32_t check(uint32_t i) const { return da::LoadI32(units_ + uint64_t{i} * da::kUnitSize + 4); }
+  void set_base(uint32_t i, int64_t v) {
+    da::StoreI32(units_ + uint64_t{i} * da::kUnitSize, static_cast<int32_t>(v));
+  }
+  void set_check(uint32_t i, int64_t v) {
+    da::StoreI32(units_ + uint64_t{i} * da::kUnitSize + 4, static_cast<int32_t>(v));
+  }
+  bool IsFree(uint32_t i) const { return check(i) <= 0; }
+  void SetHeader(uint64_t field, uint32_t value) { da::StoreU32(header_ + field, value); }
+  uint32_t Header(uint64_t field) const { return da::LoadU32(header_ + field); }
+
+  // Adds 256 free units at the end; false when the array may not or cannot grow.
+  bool Grow();
+  // The unit for `label` below `s`, growing the array once when it lies just past the end;
+  // false when there is none.
+  bool ChildSlot(uint32_t s, uint8_t label, uint32_t* t);
+  // The children of `s` in code order.
+  void ChildrenOf(uint32_t s, Labels* labels) const;
+  bool HasChildren(uint32_t s) const;
+  // A base that puts `extra` on a free unit and every label on a free unit that is not the last.
+  bool FindBase(const Labels& labels, uint8_t extra, int32_t* base);
+  // Moves the children of `p` with the given labels to base `b`; returns where `s` is now.
+  uint32_t Relocate(uint32_t s, uint32_t p, int32_t b, const Labels& labels,
+                    Callback2<unsigned, unsigned>* moved);
+  // Makes the transition from *s by `label` free for *s; *s may move.
+  bool Resolve(uint32_t* s, uint8_t label, Callback2<unsigned, unsigned>* moved);
+  void TakeFree(uint32_t t);
+  // Puts `t` into the free list at its place; `hint` is a free unit below it, or 0.
+  void PutFree(uint32_t t, uint32_t hint);
+  uint32_t FreeUnitBefore(uint32_t t, uint32_t hint) const;
+  // Frees the nodes without children from `node` up to, at most, depth `lowest`.
+  void PruneBranch(uint32_t node, uint64_t depth, uint64_t lowest);
+
+  DATrie* trie_;
+  char* units_ = nullptr;
+  char* header_ = nullptr;
+  uint32_t n_ = 0;
+};
+
+class DATrieEditor : public TrieInterface::Editor {
+ public:
+  explicit DATrieEditor(DATrie* trie) : trie_(trie) {}
+
+  // The value is the first 4 bytes of the chunk; a shorter chunk is refused.
+  bool Insert(const char* key, uint64_t length, const MemoryChunk& value, uint32_t* id,
+              Callback2<unsigned, unsigned>* moved) override;
+  bool Update(const char* key, uint64_t length, const MemoryChunk& value) override;
+  bool Remove(const char* key, uint64_t length) override;
+
+ private:
+  DATrie* trie_;
+};
+
+}  // namespace i18n_input::engine::hmm
+
+#endif  // KEYLATTICE_TRIE_DA_DA_TRIE_EDITING_H_

@@ -1,0 +1,156 @@
+// Our reader of the compact trie images that the trie library writes, searched in place. The
+// library builds and writes the images; it hides its node arrays and trusts the bytes it maps, so
+// reading is done here and refuses, or answers false to, whatever a damaged image holds.
+//
+//   image   the 16 bytes "We love Marisa.\0", then the top level
+//   level   bit vectors louds, terminal, link; array bases (a byte per node); packed integers
+//           extras; array tail; bit vector tail_ends; the next level (only when link has a one
+//           and tail is empty); array cache; u32 number of the root's children; u32 build flags
+//   array   u64 byte length, the bytes, zero padding to 8
+//   packed  array of words; u32 width w; u32 mask; u64 count (element i is the w bits at i * w)
+//
+// Nodes are numbered breadth first from the root, 0. The children of node n sit at the run of
+// ones from louds.select0(n) + 1; the child at position p is node p - n - 1 and the parent of n
+// is louds.select1(n) - n - 1. A key ends at a terminal node and its id is terminal.rank1(n). The
+// label of the edge into a node is the byte bases[n], or, when its link bit is set, the text of
+// the link v = bases[n] | extras[link.rank1(n)] << 8: in the next level the labels of v and its
+// ancestors up to that level's root, in that order; without one, the tail text at offset v.
+//
+// Every parent link must go down (parent below child), nested levels are at most 127 deep, and a
+// restored text is given a budget of the image's size, so every walk ends.
+#ifndef KEYLATTICE_TRIE_MARISA_MARISA_IMAGE_H_
+#define KEYLATTICE_TRIE_MARISA_MARISA_IMAGE_H_
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/bit_vector.h"
+#include "trie/marisa/marisa_agent.h"
+
+namespace i18n_input::engine::hmm {
+
+class MarisaImage {
+ public:
+  // The results of `resumable_lookup`.
+  static constexpr uint32_t kKey = 0;
+  static constexpr uint32_t kPrefix = 1;
+  static constexpr uint32_t kNoMatch = 2;
+
+  // The library's limit on the number of levels.
+  static constexpr uint32_t kMaxLevels = 127;
+
+  MarisaImage() = default;
+
+  // Reads an image at the start of `data` in place. Returns the bytes it takes, or 0 when they
+  // don't form an image; then the reader keeps what it held.
+  uint64_t Map(const char* data, uint64_t size);
+  void Clear() { *this = MarisaImage(); }
+
+  bool empty() const { return levels_.empty(); }
+  uint64_t io_size() const { return io_size_; }
+  uint64_t num_keys() const { return empty() ? 0 : levels_[0].terminal.num_ones(); }
+  uint64_t num_nodes() const { return empty() ? 0 : levels_[0].num_nodes; }
+  uint32_t num_levels() const { return static_cast<uint32_t>(levels_.size()); }
+
+  // Exact match without an agent.
+  bool Lookup(std::string_view key, uint32_t* id) const;
+  // The key of a key id.
+  bool ReverseLookup(uint32_t id, std::string* key) const;
+
+  // The searches, each driven by an agent (see marisa_agent.h).
+  // kKey when the whole query is a key (agent key = the query, key id set), kPrefix when it is a
+  // proper prefix of some key, kNoMatch when no key starts with it. Goes on from the agent's
+  // search position after `resume_at` or an earlier lookup.
+  uint32_t resumable_lookup(MarisaAgent* agent) const;
+  // The next key that starts with the query, in stored order; false when there is none left.
+  bool resumable_predictive_search(MarisaAgent* agent) const;
+  // The next child of node (query id): its label is the agent key, its node id the search
+  // position's.
+  bool next_child(MarisaAgent* agent) const;
+  // The full key or the edge label of node (query id), by the agent's node key mode.
+  bool node_key(MarisaAgent* agent) const;
+  // The key id of node (query id) when a key ends there.
+  bool node_key_id(MarisaAgent* agent) const;
+
+ private:
+  struct PackedInts {
+    const char* units = nullptr;
+    uint64_t num_bytes = 0;
+    uint32_t width = 0;
+    uint64_t count = 0;
+    // Element i, which must be below `count`.
+    uint64_t Get(uint64_t i) const {
+      if (width == 0) return 0;
+      const uint64_t bit = i * width;
+      const uint64_t byte = bit / 8;
+      uint64_t word = 0;
+      std::memcpy(&word, units + byte, num_bytes - byte < 8 ? num_bytes - byte : 8);
+      return (word >> (bit % 8)) & ((uint64_t{1} << width) - 1);
+    }
+  };
+  struct CacheRecord {
+    uint32_t parent;
+    uint32_t child;
+    uint32_t link;
+  };
+  struct Level {
+    BitVector louds;
+    BitVector terminal;
+    BitVector link;
+    const unsigned char* bases = nullptr;
+    PackedInts extras;
+    const char* tail = nullptr;
+    uint64_t tail_size = 0;
+    BitVector tail_ends;
+    const char* cache = nullptr;
+    uint32_t cache_mask = 0;  // cache size - 1; the cache is empty when `cache` is null
+    uint32_t num_l1_nodes = 0;
+    uint64_t num_nodes = 0;
+    CacheRecord Cache(uint32_t slot) const;
+  };
+  class Budget;
+  class MatchSink;
+  class AppendSink;
+
+  bool MapLevel(const char* data, uint64_t size, uint64_t* pos);
+  // The link value of a node whose link bit is set; false on damage.
+  bool LinkOf(const Level& level, uint32_t node, uint32_t* link) const;
+  // Calls sink(bytes, n) with the pieces of link `link` of a node of `level`, in order. False
+  // when the sink stops or the image is damaged; `budget` tells which.
+  template <typename Sink>
+  bool EmitLink(uint32_t level, uint32_t link, Sink& sink, Budget& budget) const;
+  // The same for the whole edge label of a node.
+  template <typename Sink>
+  bool EmitLabel(uint32_t level, uint32_t node, Sink& sink, Budget& budget) const;
+  bool Parent(const Level& level, uint32_t node, uint32_t* parent) const;
+  // Follows the edge from *node that matches the query at *pos. On failure *node is kept, *pos
+  // tells how far the failed attempt got, and when the query ended inside a child's label that
+  // child is *partial_child.
+  bool FindChild(std::string_view query, uint32_t* node, uint32_t* pos,
+                 uint32_t* partial_child) const;
+  // Matches a top-level link against the query from *pos; *partial when it agreed with at least
+  // its first byte.
+  bool MatchChildLink(std::string_view query, uint32_t link, uint32_t* pos, bool* partial) const;
+  // Walks the query from (*node, *pos) as far as it goes; true at its end. On failure (*node,
+  // *pos) is the last node reached and *reached and *partial_child are FindChild's.
+  bool Walk(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* reached,
+            uint32_t* partial_child) const;
+  bool IsTerminal(uint32_t node) const { return levels_[0].terminal.Get(node); }
+  uint32_t KeyIdOf(uint32_t node) const {
+    return static_cast<uint32_t>(levels_[0].terminal.Rank1(node));
+  }
+  // Appends the full key of a node; false on damage.
+  bool AppendNodeKey(uint32_t node, std::string* out) const;
+  bool PredictiveStart(MarisaAgent* agent) const;
+  bool PredictiveNext(MarisaAgent* agent) const;
+
+  std::vector<Level> levels_;
+  uint64_t io_size_ = 0;
+};
+
+}  // namespace i18n_input::engine::hmm
+
+#endif  // KEYLATTICE_TRIE_MARISA_MARISA_IMAGE_H_

@@ -1,0 +1,340 @@
+#include "trie/marisa/marisa_trie.h"
+
+#include <limits>
+#include <memory>
+
+#include "storage/framing.h"
+#include "storage/persister.h"
+#include "trie/marisa/marisa_trie_iterators.h"
+
+namespace i18n_input::engine::hmm {
+namespace {
+
+constexpr uint64_t kAlignment = 8;
+
+}  // namespace
+
+MarisaTrie::MarisaTrie(MemoryChunk image, MemoryChunk values, uint64_t value_size)
+    : image_(std::move(image)), values_(std::move(values)), value_size_(value_size) {
+  loaded_ = image_.size() != 0 && reader_.Map(image_.data(), image_.size()) == image_.size();
+}
+
+uint64_t MarisaTrie::Load(const MemoryChunk& chunk) {
+  uint64_t pos = 0;
+  uint64_t image_size, value_size;
+  MemoryChunk image, values;
+  if (!ReadBytes(chunk.data(), chunk.size(), &pos, 8, &image_size) ||
+      !ReadBytes(chunk.data(), chunk.size(), &pos, 8, &value_size) ||
+      !ReadChunkAligned(chunk, &pos, image_size, kAlignment, &image)) {
+    return 0;
+  }
+  MarisaImage reader;
+  if (image_size == 0 || reader.Map(image.data(), image.size()) != image_size) return 0;
+  const uint64_t num_keys = reader.num_keys();
+  if (num_keys != 0 && value_size != 0) {
+    if (value_size > std::numeric_limits<uint64_t>::max() / num_keys) return 0;
+    if (!ReadChunkAligned(chunk, &pos, num_keys * value_size, kAlignment, &values)) return 0;
+  }
+  image_ = std::move(image);
+  reader_ = std::move(reader);
+  values_ = std::move(values);
+  value_size_ = value_size;
+  loaded_ = true;
+  return pos;
+}
+
+bool MarisaTrie::Save(StoragePersisterInterface* writer) const {
+  if (!loaded_ || writer == nullptr) return false;
+  const uint64_t image_size = image_.size();
+  return writer->Write(&image_size, 8) && writer->Write(&value_size_, 8) &&
+         WriteChunkPadded(image_, kAlignment, writer) &&
+         WriteChunkPadded(values_, kAlignment, writer);
+}
+
+uint64_t MarisaTrie::GetSerializedSize() const {
+  if (!loaded_) return 0;
+  return 16 + RoundUpToAlignment(image_.size(), kAlignment) +
+         RoundUpToAlignment(values_.size(), kAlignment);
+}
+
+TrieInterface::IteratorPtr MarisaTrie::NewIterator(uint32_t type) const {
+  if (!loaded_) return nullptr;
+  switch (type) {
+    case kExactMatch:
+      return IteratorPtr(new MarisaTrieExactMatchIterator(this));
+    case kPrefixMatch:
+      return IteratorPtr(new MarisaTriePrefixIterator(this));
+    default:
+      return nullptr;
+  }
+}
+
+TrieInterface::BFSIteratorPtr MarisaTrie::NewBFSIterator(const BFSIteratorOptions& options) const {
+  if (!loaded_) return nullptr;
+  switch (options.type) {
+    case kExactMatch:
+      return BFSIteratorPtr(new MarisaTrieBFSExactMatchIterator(this, options));
+    case kPrefixMatch:
+      return BFSIteratorPtr(new MarisaTrieBFSPrefixIterator(this, options));
+    default:
+      return nullptr;
+  }
+}
+
+bool MarisaTrie::GetKey(uint32_t id, std::string* key) const {
+  if (!loaded_ || id >= reader_.num_keys()) return false;
+  std::string text;
+  if (!reader_.ReverseLookup(id, &text)) return false;
+  if (key != nullptr) *key = std::move(text);
+  return true;
+}
+
+bool MarisaTrie::GetValue(uint32_t id, uint64_t /*value_index*/, MemoryChunk* value) const {
+  if (!loaded_ || id >= reader_.num_keys() || value_size_ == 0) return false;
+  if (value == nullptr) return true;
+  return values_.GetSubChunk(id * value_size_, value_size_, value);
+}
+
+bool MarisaTrie::Lookup(const char* key, uint64_t length, uint32_t* id) const {
+  if (!loaded_ || (key == nullptr && length != 0)) return false;
+  return reader_.Lookup(std::string_view(key, length), id);
+}
+
+bool MarisaTrie::GetRootNode(uint32_t* node) const {
+  if (!loaded_ || reader_.num_keys() == 0) return false;
+  if (node != nullptr) *node = 0;
+  return true;
+}
+
+bool MarisaTrie::GetChildNodes(uint32_t node, std::vector<std::string>* labels,
+                               std::vector<uint32_t>* children) const {
+  if (!loaded_ || labels == nullptr || children == nullptr) return false;
+  labels->clear();
+  children->clear();
+  MarisaAgent agent;
+  agent.set_query(node);
+  while (reader_.next_child(&agent)) {
+    labels->emplace_back(agent.key());
+    children->push_back(agent.search_position().first);
+  }
+  return !children->empty();
+}
+
+bool MarisaTrie::NodeKey(uint32_t node, uint32_t mode, std::string* key) const {
+  if (!loaded_) return false;
+  MarisaAgent agent;
+  agent.set_query(node);
+  agent.set_node_key_mode(mode);
+  if (!reader_.node_key(&agent)) return false;
+  if (key != nullptr) key->assign(agent.key());
+  return true;
+}
+
+bool MarisaTrie::GetNodeKey(uint32_t node, std::string* key) const {
+  return NodeKey(node, MarisaAgent::kFullKey, key);
+}
+
+bool MarisaTrie::GetNodeTailKey(uint32_t node, std::string* key) const {
+  return NodeKey(node, MarisaAgent::kNodeLabel, key);
+}
+
+bool MarisaTrie::GetNodeKeyId(uint32_t node, uint32_t* id) const {
+  if (!loaded_) return false;
+  MarisaAgent agent;
+  agent.set_query(node);
+  if (!reader_.node_key_id(&agent)) return false;
+  if (id != nullptr) *id = agent.key_id();
+  return true;
+}
+
+// Depth-first iterators.
+
+bool MarisaTrieIteratorBase::Extend(const char* text, uint64_t length) {
+  if (text == nullptr && length != 0) return false;
+  const uint64_t before = key_text_.size();
+  key_text_.append(text, length);
+  if (key_text_.size() > std::numeric_limits<uint32_t>::max() || !Search()) {
+    key_text_.resize(before);
+    return false;
+  }
+  const auto [node_id, query_pos] = agent_.search_position();
+  stack_.push_back({length, node_id, query_pos});
+  return true;
+}
+
+bool MarisaTrieIteratorBase::Pop() {
+  found_ = false;
+  if (stack_.empty()) return false;
+  key_text_.resize(key_text_.size() - stack_.back().length);
+  stack_.pop_back();
+  return true;
+}
+
+bool MarisaTrieIteratorBase::GetKey(std::string* key) {
+  if (key != nullptr) key->assign(FoundKey());
+  return true;
+}
+
+bool MarisaTrieIteratorBase::GetValue(MemoryChunk* value) {
+  return trie_->GetValue(agent_.key_id(), 0, value);
+}
+
+bool MarisaTrieIteratorBase::GetValueIndex(uint64_t* index) {
+  if (index != nullptr) *index = 0;
+  return true;
+}
+
+bool MarisaTrieIteratorBase::GetId(uint32_t* id) {
+  if (id != nullptr) *id = agent_.key_id();
+  return true;
+}
+
+void MarisaTrieIteratorBase::Reset() {
+  found_ = false;
+  key_text_.clear();
+  stack_.clear();
+}
+
+// Goes on from where the previous extension stopped.
+bool MarisaTrieExactMatchIterator::Search() {
+  agent_.set_query(key_text_);
+  if (stack_.empty()) {
+    agent_.resume_at(0, 0);
+  } else {
+    agent_.resume_at(stack_.back().node_id, stack_.back().query_pos);
+  }
+  const uint32_t result = trie_->reader().resumable_lookup(&agent_);
+  found_ = result == MarisaImage::kKey;
+  if (found_) found_key_.assign(agent_.key());
+  return result != MarisaImage::kNoMatch;
+}
+
+bool MarisaTriePrefixIterator::Search() {
+  agent_.set_query(key_text_);
+  found_ = trie_->reader().resumable_predictive_search(&agent_);
+  return found_;
+}
+
+void MarisaTriePrefixIterator::Next() {
+  found_ = trie_->reader().resumable_predictive_search(&agent_);
+}
+
+// Breadth-first iterators.
+
+void MarisaTrieBFSIteratorBase::NodeKeySuffix(uint32_t level, const Node& node, uint64_t n,
+                                              std::string* out) {
+  RebuildKey(level, node, &scratch_);
+  const uint64_t take = n < scratch_.size() ? n : scratch_.size();
+  out->assign(scratch_, scratch_.size() - take, take);
+}
+
+// Looks the expansion text up from the node in `out`, leaving there the node reached.
+bool MarisaTrieBFSIteratorBase::Expand(TrieSearchStatus* out) {
+  expansion_agent_.set_query(expansion_text_);
+  expansion_agent_.resume_at(out->node_id, 0);
+  const uint32_t result = trie_->reader().resumable_lookup(&expansion_agent_);
+  if (result == MarisaImage::kNoMatch) return false;
+  const auto [node_id, query_pos] = expansion_agent_.search_position();
+  out->node_id = node_id;
+  out->pending_length = static_cast<int16_t>(expansion_text_.size() - query_pos);
+  out->is_key = result == MarisaImage::kKey;
+  return true;
+}
+
+bool MarisaTrieBFSIteratorBase::ExtendFromNode(const TextSpan& text, const Node& node,
+                                               uint32_t source_level, uint32_t /*index*/,
+                                               TrieSearchStatus* out) {
+  expansion_text_.clear();
+  if (node.state.pending_length > 0) {
+    NodeKeySuffix(source_level, node, static_cast<uint64_t>(node.state.pending_length),
+                  &expansion_text_);
+  }
+  expansion_text_.append(text.data(), text.size());
+  out->node_id = node.state.node_id;
+  return Expand(out);
+}
+
+bool MarisaTrieBFSIteratorBase::ExtendFromRoot(const TextSpan& text, TrieSearchStatus* out) {
+  expansion_text_.assign(text.data(), text.size());
+  out->node_id = 0;
+  return Expand(out);
+}
+
+bool MarisaTrieBFSIteratorBase::VisitExact(const Node& node) {
+  found_ = false;
+  if (!node.state.is_key) return false;
+  value_agent_.set_query(std::string_view());
+  value_agent_.resume_at(node.state.node_id, 0);
+  found_ = trie_->reader().resumable_lookup(&value_agent_) == MarisaImage::kKey;
+  return found_;
+}
+
+bool MarisaTrieBFSIteratorBase::GetEntryId(uint32_t* id) {
+  if (!found_) return false;
+  if (id != nullptr) *id = value_agent_.key_id();
+  return true;
+}
+
+bool MarisaTrieBFSIteratorBase::GetEntryValue(MemoryChunk* value) {
+  return found_ && trie_->GetValue(value_agent_.key_id(), 0, value);
+}
+
+bool MarisaTrieBFSIteratorBase::GetEntryValueIndex(uint64_t* index) {
+  if (!found_) return false;
+  if (index != nullptr) *index = 0;
+  return true;
+}
+
+bool MarisaTrieBFSExactMatchIterator::VisitNode(const Node& node, bool /*accepted*/,
+                                                uint32_t /*level*/, uint32_t /*index*/) {
+  return VisitExact(node);
+}
+
+bool MarisaTrieBFSExactMatchIterator::GetEntryKey(std::string* key) {
+  if (!found_ || key == nullptr) return found_;
+  return GetCurrentNodeKey(key);
+}
+
+// An accepted node also yields the keys that continue beyond it, found by a predictive search
+// from its image node over the bytes of its key that lie inside the next edge.
+bool MarisaTrieBFSPrefixIterator::VisitNode(const Node& node, bool accepted, uint32_t level,
+                                            uint32_t /*index*/) {
+  exact_mode_ = !accepted;
+  if (!accepted) {
+    pending_length_ = 0;
+    return VisitExact(node);
+  }
+  if (node.state.pending_length < 1) {
+    prefix_text_.clear();
+    pending_length_ = 0;
+  } else {
+    pending_length_ = static_cast<uint32_t>(node.state.pending_length);
+    NodeKeySuffix(level, node, pending_length_, &prefix_text_);
+  }
+  value_agent_.set_query(prefix_text_);
+  value_agent_.resume_at(node.state.node_id, 0);
+  found_ = trie_->reader().resumable_predictive_search(&value_agent_);
+  return true;
+}
+
+void MarisaTrieBFSPrefixIterator::AdvanceInNode() {
+  found_ = !exact_mode_ && trie_->reader().resumable_predictive_search(&value_agent_);
+}
+
+bool MarisaTrieBFSPrefixIterator::GetEntryKey(std::string* key) {
+  if (!found_) return false;
+  if (key == nullptr) return true;
+  if (!GetCurrentNodeKey(key)) return false;
+  if (!exact_mode_) {
+    const std::string_view found = value_agent_.key();
+    if (found.size() > pending_length_) key->append(found.substr(pending_length_));
+  }
+  return true;
+}
+
+bool MarisaTrieBFSPrefixIterator::EntryHasValue() {
+  if (!found_) return false;
+  return exact_mode_ || value_agent_.key().size() == pending_length_;
+}
+
+}  // namespace i18n_input::engine::hmm

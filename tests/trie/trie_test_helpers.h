@@ -1,0 +1,72 @@
+// Small helpers that the trie tests share: chunks from strings and back, and tries built from
+// key sets.
+#ifndef KEYLATTICE_TESTS_TRIE_TRIE_TEST_HELPERS_H_
+#define KEYLATTICE_TESTS_TRIE_TRIE_TEST_HELPERS_H_
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/memory_chunk.h"
+#include "storage/persister.h"
+#include "trie/trie_builder_interface.h"
+#include "trie/trie_factory.h"
+#include "trie/trie_interface.h"
+
+namespace i18n_input::engine::hmm::testing {
+
+inline MemoryChunk ChunkOf(const std::string& bytes) {
+  MemoryChunk chunk;
+  if (!bytes.empty() && chunk.Resize(bytes.size())) {
+    std::memcpy(chunk.mutable_data(), bytes.data(), bytes.size());
+  }
+  return chunk;
+}
+
+inline std::string StringOf(const MemoryChunk& chunk) {
+  return chunk.size() == 0 ? std::string() : std::string(chunk.data(), chunk.size());
+}
+
+inline MemoryChunk WordChunk(uint32_t word) {
+  std::string bytes(sizeof word, '\0');
+  std::memcpy(bytes.data(), &word, sizeof word);
+  return ChunkOf(bytes);
+}
+
+inline uint32_t WordOf(const MemoryChunk& chunk) {
+  uint32_t word = 0;
+  if (chunk.size() >= sizeof word) std::memcpy(&word, chunk.data(), sizeof word);
+  return word;
+}
+
+// The bytes that `Save` writes; empty when it fails.
+inline std::string SavedBytes(const TrieInterface& trie) {
+  MemoryChunk image;
+  MemoryChunkStoragePersister writer(&image);
+  if (!trie.Save(&writer)) return {};
+  return StringOf(image);
+}
+
+// Builds a trie of the kind from sorted keys with 4-byte values, over the bytes 1 to 255.
+inline std::unique_ptr<TrieInterface> BuildTrie(const std::string& kind,
+                                                const std::map<std::string, uint32_t>& keys) {
+  std::unique_ptr<TrieBuilderInterface> builder = CreateTrieBuilder(kind);
+  if (builder == nullptr) return nullptr;
+  TrieBuilderInterface::Options options;
+  for (int byte = 1; byte < 256; ++byte) options.alphabet.push_back(static_cast<uint8_t>(byte));
+  std::vector<TrieBuilderInterface::Entry> entries;
+  for (const auto& [key, value] : keys) {
+    TrieBuilderInterface::Entry entry;
+    entry.key = TextSpan(key);
+    entry.values.push_back(WordChunk(value));
+    entries.push_back(std::move(entry));
+  }
+  return builder->Build(options, &entries);
+}
+
+}  // namespace i18n_input::engine::hmm::testing
+
+#endif  // KEYLATTICE_TESTS_TRIE_TRIE_TEST_HELPERS_H_
