@@ -148,6 +148,8 @@ struct Kind {
   std::vector<uint32_t> types;
 };
 
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+
 class BFSIterationTest : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(BFSIterationTest, AgreesWithABruteForceWalkAcrossRollback) {
@@ -198,7 +200,8 @@ TEST_P(BFSIterationTest, AgreesWithABruteForceWalkAcrossRollback) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BFSIterationTest, ::testing::Values(Kind{"DATrie", {0, 1}}),
+INSTANTIATE_TEST_SUITE_P(Kinds, BFSIterationTest,
+                         ::testing::Values(Kind{"DATrie", {0, 1}}, Kind{"MarisaTrie", {0, 1}}),
                          [](const auto& info) { return info.param.name; });
 
 // Records what the iterators ask of their hooks.

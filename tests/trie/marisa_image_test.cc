@@ -395,7 +395,8 @@ TEST(MarisaImageTest, DamagedImagesStayInBounds) {
       const std::string& key = keys[random() % keys.size()];
       damaged.Lookup(key, nullptr);
       damaged.ReverseLookup(static_cast<uint32_t>(random() % (keys.size() + 2)), &text);
-      agent.set_query(key.substr(0, random() % (key.size() + 1)));
+      const std::string query = key.substr(0, random() % (key.size() + 1));
+      agent.set_query(query);
       for (int n = 0; n < 50 && damaged.resumable_predictive_search(&agent); ++n) {
       }
       agent.set_query(static_cast<uint32_t>(random() % (damaged.num_nodes() + 2)));

@@ -13,8 +13,8 @@
 namespace i18n_input::engine::hmm {
 namespace {
 
+using testing::BytesOf;
 using testing::ChunkOf;
-using testing::StringOf;
 
 TEST(TrieFactoryTest, NamesAreComparedExactly) {
   ScopedLogCapture log;
@@ -82,7 +82,7 @@ TEST(TrieContainerTest, WritesTheTypeNameAndPadding) {
   MemoryChunk stored;
   MemoryChunkStoragePersister writer(&stored);
   ASSERT_TRUE(WriteTrieWithTypeName(trie.get(), &writer));
-  const std::string bytes = StringOf(stored);
+  const std::string bytes = BytesOf(stored);
   const std::string image = testing::SavedBytes(*trie);
   ASSERT_EQ(bytes.size(), 16 + image.size());
   EXPECT_EQ(bytes.substr(0, 16), std::string("\x06\0\0\0DATrie\0\0\0\0\0\0", 16));
@@ -102,7 +102,7 @@ TEST(TrieContainerTest, PadsNameAndImageToEight) {
   MemoryChunk stored;
   MemoryChunkStoragePersister writer(&stored);
   ASSERT_TRUE(WriteTrieWithTypeName(&trie, &writer));
-  EXPECT_EQ(StringOf(stored), std::string("\x08\0\0\0OddTrie8\0\0\0\0xyz\0\0\0\0\0", 24));
+  EXPECT_EQ(BytesOf(stored), std::string("\x08\0\0\0OddTrie8\0\0\0\0xyz\0\0\0\0\0", 24));
   writer.Close();
   EXPECT_FALSE(WriteTrieWithTypeName(&trie, &writer));
 }
@@ -114,7 +114,7 @@ TEST(TrieContainerTest, ReadsBackAndRefusesDamage) {
   ASSERT_TRUE(writer.Write("12345678", 8));
   ASSERT_TRUE(WriteTrieWithTypeName(trie.get(), &writer));
   ASSERT_TRUE(writer.Write("tail....", 8));
-  const std::string good = StringOf(stored);
+  const std::string good = BytesOf(stored);
 
   uint64_t offset = 8;
   auto read = ReadTrieWithTypeName(ChunkOf(good), 8, &offset);

@@ -1,4 +1,4 @@
-// Small helpers that the trie tests share: chunks from strings and back, and tries built from
+// Small helpers that the trie tests share: values as chunks, saved images, and tries built from
 // key sets.
 #ifndef KEYLATTICE_TESTS_TRIE_TRIE_TEST_HELPERS_H_
 #define KEYLATTICE_TESTS_TRIE_TRIE_TEST_HELPERS_H_
@@ -12,23 +12,15 @@
 
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
+#include "tests/storage/image_test_util.h"
 #include "trie/trie_builder_interface.h"
 #include "trie/trie_factory.h"
 #include "trie/trie_interface.h"
 
 namespace i18n_input::engine::hmm::testing {
 
-inline MemoryChunk ChunkOf(const std::string& bytes) {
-  MemoryChunk chunk;
-  if (!bytes.empty() && chunk.Resize(bytes.size())) {
-    std::memcpy(chunk.mutable_data(), bytes.data(), bytes.size());
-  }
-  return chunk;
-}
-
-inline std::string StringOf(const MemoryChunk& chunk) {
-  return chunk.size() == 0 ? std::string() : std::string(chunk.data(), chunk.size());
-}
+using engine::testing::BytesOf;
+using engine::testing::ChunkOf;
 
 inline MemoryChunk WordChunk(uint32_t word) {
   std::string bytes(sizeof word, '\0');
@@ -44,10 +36,10 @@ inline uint32_t WordOf(const MemoryChunk& chunk) {
 
 // The bytes that `Save` writes; empty when it fails.
 inline std::string SavedBytes(const TrieInterface& trie) {
-  MemoryChunk image;
-  MemoryChunkStoragePersister writer(&image);
-  if (!trie.Save(&writer)) return {};
-  return StringOf(image);
+  bool ok = false;
+  std::string bytes = engine::testing::WrittenBy(
+      [&trie](StoragePersisterInterface* w) { return trie.Save(w); }, &ok);
+  return ok ? bytes : std::string();
 }
 
 // Builds a trie of the kind from sorted keys with 4-byte values, over the bytes 1 to 255.

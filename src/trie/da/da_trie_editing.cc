@@ -195,17 +195,19 @@ void DATrieEditing::TakeFree(uint32_t t) {
   set_base(next, -int64_t{prev});
 }
 
-uint32_t DATrieEditing::FreeUnitBefore(uint32_t t, uint32_t hint) const {
-  if (hint > kRoot && hint < t && IsFree(hint)) {
-    // Forward from the hint: the units between it and `t` are few.
-    uint32_t prev = hint;
-    auto next = static_cast<uint32_t>(-int64_t{check(prev)});
-    while (next != kFreeListHead && next < t) {
-      prev = next;
-      next = static_cast<uint32_t>(-int64_t{check(prev)});
-    }
-    return prev;
+uint32_t DATrieEditing::LastFreeBelow(uint32_t start, uint32_t t) const {
+  uint32_t prev = start;
+  auto next = static_cast<uint32_t>(-int64_t{check(prev)});
+  while (next != kFreeListHead && next < t) {
+    prev = next;
+    next = static_cast<uint32_t>(-int64_t{check(prev)});
   }
+  return prev;
+}
+
+uint32_t DATrieEditing::FreeUnitBefore(uint32_t t, uint32_t hint) const {
+  // Forward from the hint: the units between it and `t` are few.
+  if (hint > kRoot && hint < t && IsFree(hint)) return LastFreeBelow(hint, t);
   // Free units are usually near: look back a little, else walk the list from its head.
   constexpr uint32_t kWindow = 256;
   const uint32_t low = t > kWindow + 2 ? t - kWindow : 2;
@@ -213,13 +215,7 @@ uint32_t DATrieEditing::FreeUnitBefore(uint32_t t, uint32_t hint) const {
     --u;
     if (IsFree(u)) return u;
   }
-  uint32_t prev = kFreeListHead;
-  auto next = static_cast<uint32_t>(-int64_t{check(prev)});
-  while (next != kFreeListHead && next < t) {
-    prev = next;
-    next = static_cast<uint32_t>(-int64_t{check(prev)});
-  }
-  return prev;
+  return LastFreeBelow(kFreeListHead, t);
 }
 
 void DATrieEditing::PutFree(uint32_t t, uint32_t hint) {

@@ -70,6 +70,8 @@ class DATrieEditing {
   // Puts `t` into the free list at its place; `hint` is a free unit below it, or 0.
   void PutFree(uint32_t t, uint32_t hint);
   uint32_t FreeUnitBefore(uint32_t t, uint32_t hint) const;
+  // The last free unit below `t`, walking the list from `start` (a free unit or the head).
+  uint32_t LastFreeBelow(uint32_t start, uint32_t t) const;
   // Frees the nodes without children from `node` up to, at most, depth `lowest`.
   void PruneBranch(uint32_t node, uint64_t depth, uint64_t lowest);
 

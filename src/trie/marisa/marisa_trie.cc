@@ -229,7 +229,7 @@ void MarisaTrieBFSIteratorBase::NodeKeySuffix(uint32_t level, const Node& node, 
 }
 
 // Looks the expansion text up from the node in `out`, leaving there the node reached.
-bool MarisaTrieBFSIteratorBase::Expand(TrieSearchStatus* out) {
+bool MarisaTrieBFSIteratorBase::LookUpExpansion(TrieSearchStatus* out) {
   expansion_agent_.set_query(expansion_text_);
   expansion_agent_.resume_at(out->node_id, 0);
   const uint32_t result = trie_->reader().resumable_lookup(&expansion_agent_);
@@ -251,13 +251,13 @@ bool MarisaTrieBFSIteratorBase::ExtendFromNode(const TextSpan& text, const Node&
   }
   expansion_text_.append(text.data(), text.size());
   out->node_id = node.state.node_id;
-  return Expand(out);
+  return LookUpExpansion(out);
 }
 
 bool MarisaTrieBFSIteratorBase::ExtendFromRoot(const TextSpan& text, TrieSearchStatus* out) {
   expansion_text_.assign(text.data(), text.size());
   out->node_id = 0;
-  return Expand(out);
+  return LookUpExpansion(out);
 }
 
 bool MarisaTrieBFSIteratorBase::VisitExact(const Node& node) {

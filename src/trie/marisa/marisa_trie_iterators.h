@@ -88,7 +88,7 @@ class MarisaTrieBFSIteratorBase : public BFSTrieIteratorBase<TrieSearchStatus> {
   bool VisitExact(const Node& node);
   // The last `n` bytes of the key of node `index` of `level` into `out`.
   void NodeKeySuffix(uint32_t level, const Node& node, uint64_t n, std::string* out);
-  bool Expand(TrieSearchStatus* out);
+  bool LookUpExpansion(TrieSearchStatus* out);
 
   const MarisaTrie* trie_;
   bool found_ = false;
