@@ -91,13 +91,22 @@ bool HasSoundSizes(const Options& options) {
   return options.payload_size <= kMaxPartSize && options.value_data_size <= kMaxPartSize;
 }
 
+// The chunk to hand to the editor: an empty one where the dictionary keeps nothing is the same as
+// none, and is not given.
+const MemoryChunk* Given(const MemoryChunk& chunk, uint32_t width) {
+  return chunk.size() == 0 && width == 0 ? nullptr : &chunk;
+}
+
 // Inserts the sorted entries into a new dictionary; null when it is not loaded or refuses one.
 std::unique_ptr<DictionaryInterface> Fill(std::unique_ptr<MutableDictionaryInterface> dictionary,
-                                          std::vector<Entry>* entries) {
+                                          const Options& options, std::vector<Entry>* entries) {
   DictionaryInterface::EditorPtr editor = dictionary->NewEditor();
   if (editor == nullptr) return nullptr;
   for (const Entry& entry : *entries) {
-    if (!editor->Insert(entry.key, entry.value, &entry.payload, &entry.value_data)) return nullptr;
+    if (!editor->Insert(entry.key, entry.value, Given(entry.payload, options.payload_size),
+                        Given(entry.value_data, options.value_data_size))) {
+      return nullptr;
+    }
   }
   editor.reset();
   return dictionary;
@@ -137,7 +146,7 @@ std::unique_ptr<DictionaryInterface> MutableDictionaryBuilder::Build(const Optio
     if (!key_side.complete() || !value_side.complete()) return nullptr;
     auto dictionary = std::make_unique<MutableDictionary>(
         MakeMetadata(options), std::move(key_side), std::move(value_side));
-    return Fill(std::move(dictionary), entries);
+    return Fill(std::move(dictionary), options, entries);
   });
 }
 
@@ -155,7 +164,7 @@ std::unique_ptr<DictionaryInterface> SingleTrieMutableDictionaryBuilder::Build(
     if (trie == nullptr || slots == nullptr || records == nullptr) return nullptr;
     auto dictionary = std::make_unique<SingleTrieMutableDictionary>(
         MakeMetadata(options), std::move(trie), std::move(slots), std::move(records));
-    return Fill(std::move(dictionary), entries);
+    return Fill(std::move(dictionary), options, entries);
   });
 }
 
