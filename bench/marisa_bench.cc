@@ -1,9 +1,10 @@
-// Exact look-up in our reader of the compact trie images against the trie library's own, on the
-// same mapped image of 200,000 keys.
+// Exact look-up in our reader of the compact trie images, bare and through the trie interface,
+// against the trie library's own, on the same mapped image of 200,000 keys.
 #include <benchmark/benchmark.h>
 #include <marisa.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "trie/marisa/marisa_image.h"
+#include "trie/marisa/marisa_trie.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -50,11 +52,20 @@ struct Fixture {
     bytes = stream.str();
     library.map(bytes.data(), bytes.size());
     ours.Map(bytes.data(), bytes.size());
+    // The same image as a trie of the engine: its size, no values, the image.
+    const uint64_t header[2] = {bytes.size(), 0};
+    MemoryChunk chunk;
+    chunk.Resize(16 + bytes.size() + 8);
+    chunk.Zero();
+    std::memcpy(chunk.mutable_data(), header, 16);
+    std::memcpy(chunk.mutable_data() + 16, bytes.data(), bytes.size());
+    trie.Load(chunk);
   }
   std::vector<std::string> keys;
   std::string bytes;
   marisa::Trie library;
   MarisaImage ours;
+  MarisaTrie trie;
 };
 
 const Fixture& GetFixture() {
@@ -88,6 +99,19 @@ void BM_OurLookup(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * f.keys.size()));
 }
 BENCHMARK(BM_OurLookup);
+
+void BM_TrieInterfaceLookup(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  const TrieInterface& trie = f.trie;
+  for (auto _ : state) {
+    size_t found = 0;
+    uint32_t id;
+    for (const std::string& key : f.keys) found += trie.Lookup(key.data(), key.size(), &id);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * f.keys.size()));
+}
+BENCHMARK(BM_TrieInterfaceLookup);
 
 }  // namespace
 }  // namespace i18n_input::engine::hmm

@@ -150,15 +150,15 @@ uint64_t BitVector::Select(uint64_t k) const {
   if (done > k) return kNotFound;
   uint64_t rest = k - done;
 
+  // The sub-block: how many of the counts within the block are at most `rest`.
   const RankRecord record = ReadRankRecord(block);
   unsigned sub = 0;
-  uint64_t skipped = 0;
   for (unsigned j = 1; j < 8; ++j) {
     const uint64_t in = kOnes ? record.within[j] : 64 * j - record.within[j];
-    if (in > rest) break;
-    sub = j;
-    skipped = in;
+    sub += in <= rest;
   }
+  const uint64_t skipped = kOnes ? record.within[sub] : 64 * sub - record.within[sub];
+  if (skipped > rest) return kNotFound;
   rest -= skipped;
   uint64_t word = Word64(block * 8 + sub);
   if (!kOnes) word = ~word;

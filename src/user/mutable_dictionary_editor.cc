@@ -111,11 +111,11 @@ bool MutableDictionary::EditorImpl::InsertOrUpdate(TextSpan key, TextSpan value,
           return false;
         }
         if (value_data != nullptr) {
-          std::memcpy(value_.node_value.mutable_data() + layout().value_data_offset(),
-                      value_data->data(), value_data->size());
+          format::CopyFromChunk(*value_data,
+                                value_.node_value.mutable_data() + layout().value_data_offset());
           if (!value_.editor->Update(value.data(), value.size(), value_.node_value)) return false;
         }
-        if (payload != nullptr) std::memcpy(record + 4, payload->data(), payload->size());
+        if (payload != nullptr) format::CopyFromChunk(*payload, record + 4);
         return true;
       }
       // One half of the entry without the other: the lists are damaged.
@@ -156,7 +156,7 @@ bool MutableDictionary::EditorImpl::AddEntry(TextSpan key, TextSpan value,
   char* record = key_record_.mutable_data();
   format::StoreU32(record, value_node->id);
   if (payload != nullptr) {
-    std::memcpy(record + 4, payload->data(), payload->size());
+    format::CopyFromChunk(*payload, record + 4);
   } else {
     std::memset(record + 4, 0, layout().payload_size);
   }
@@ -182,8 +182,8 @@ bool MutableDictionary::EditorImpl::AddEntry(TextSpan key, TextSpan value,
     return false;
   }
   if (value_data != nullptr) {
-    std::memcpy(value_.node_value.mutable_data() + layout().value_data_offset(), value_data->data(),
-                value_data->size());
+    format::CopyFromChunk(*value_data,
+                          value_.node_value.mutable_data() + layout().value_data_offset());
   }
   if (!StoreNode(key_, key, *key_node) || !StoreNode(value_, value, *value_node)) {
     UndoAppend(value_, value, value_node, true);
@@ -256,8 +256,8 @@ bool MutableDictionary::EditorImpl::UpdateValueData(TextSpan value, const Memory
   try {
     Node value_node;
     if (FindNode(value_, value, &value_node) != Found::kPresent) return false;
-    std::memcpy(value_.node_value.mutable_data() + layout().value_data_offset(), value_data->data(),
-                value_data->size());
+    format::CopyFromChunk(*value_data,
+                          value_.node_value.mutable_data() + layout().value_data_offset());
     return value_.editor->Update(value.data(), value.size(), value_.node_value);
   } catch (const std::bad_alloc&) {
     return false;

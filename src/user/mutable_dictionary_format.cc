@@ -6,29 +6,12 @@
 #include "base/crc.h"
 #include "base/logging.h"
 #include "storage/framing.h"
-#include "trie/trie_factory.h"
+#include "trie/phrase_table_container.h"
+#include "trie/trie_container.h"
 
 namespace i18n_input::engine::hmm {
 namespace mutable_dictionary {
 namespace {
-
-// Passes writes on and counts them, so that a part's padding follows what it really wrote.
-class CountingPersister final : public StoragePersisterInterface {
- public:
-  explicit CountingPersister(StoragePersisterInterface* inner) : inner_(inner) {}
-  bool Write(const void* data, uint64_t n) override {
-    if (!inner_->Write(data, n)) return false;
-    written_ += n;
-    return true;
-  }
-  bool Flush() override { return inner_->Flush(); }
-  bool Close() override { return inner_->Close(); }
-  uint64_t written() const { return written_; }
-
- private:
-  StoragePersisterInterface* inner_;
-  uint64_t written_ = 0;
-};
 
 bool WritePadding(uint64_t written, StoragePersisterInterface* persister) {
   static constexpr char kZeros[kAlignment] = {};
@@ -38,17 +21,6 @@ bool WritePadding(uint64_t written, StoragePersisterInterface* persister) {
 
 uint64_t TypeNameSize(const std::string& name) {
   return RoundUpToAlignment(4 + uint64_t{name.size()}, kAlignment);
-}
-
-bool WriteTypeName(const std::string& name, StoragePersisterInterface* persister) {
-  return WriteStringPadded(name.data(), name.size(), kAlignment, persister);
-}
-
-// Runs a part's own writer and pads what it wrote.
-template <typename Part>
-bool WritePartPadded(const Part& part, StoragePersisterInterface* persister) {
-  CountingPersister counting(persister);
-  return part.Save(&counting) && WritePadding(counting.written(), persister);
 }
 
 // Moves *pos past a part of `used` bytes and its padding; false when that leaves the image.
@@ -122,20 +94,11 @@ uint64_t MetadataSize(const MutableDictionaryMetaData& metadata, uint32_t major)
 }
 
 std::unique_ptr<TrieInterface> ReadTrie(const MemoryChunk& image, uint64_t* pos) {
-  uint64_t end = *pos;
-  std::string name;
-  if (!ReadTypeName(image.data(), image.size(), &end, kAlignment, &name)) return nullptr;
-  std::unique_ptr<TrieInterface> trie = CreateTrie(name);
-  if (trie == nullptr) return nullptr;
-  if (!AdvancePast(image, trie->Load(image.SubChunk(end, image.size() - end)), &end)) {
-    return nullptr;
-  }
-  *pos = end;
-  return trie;
+  return ReadTrieWithTypeName(image, kAlignment, pos);
 }
 
 bool WriteTrie(const TrieInterface& trie, StoragePersisterInterface* persister) {
-  return WriteTypeName(trie.GetTypeName(), persister) && WritePartPadded(trie, persister);
+  return WriteTrieWithTypeName(&trie, persister);
 }
 
 uint64_t TrieSize(const TrieInterface& trie) {
@@ -155,7 +118,7 @@ std::unique_ptr<PTable> ReadSlotTable(const MemoryChunk& image, uint64_t* pos) {
 }
 
 bool WriteSlotTable(const PTable& table, StoragePersisterInterface* persister) {
-  return WritePartPadded(table, persister);
+  return table.Save(persister) && WritePadding(table.GetSerializedSize(), persister);
 }
 
 uint64_t SlotTableSize(const PTable& table) {
@@ -163,20 +126,11 @@ uint64_t SlotTableSize(const PTable& table) {
 }
 
 std::unique_ptr<PhraseTableInterface> ReadRecordTable(const MemoryChunk& image, uint64_t* pos) {
-  uint64_t end = *pos;
-  std::string name;
-  if (!ReadTypeName(image.data(), image.size(), &end, kAlignment, &name)) return nullptr;
-  std::unique_ptr<PhraseTableInterface> table = CreatePhraseTableByName(name);
-  if (table == nullptr) return nullptr;
-  if (!AdvancePast(image, table->Load(image.SubChunk(end, image.size() - end)), &end)) {
-    return nullptr;
-  }
-  *pos = end;
-  return table;
+  return ReadPhraseTableWithTypeName(image, kAlignment, pos);
 }
 
 bool WriteRecordTable(const PhraseTableInterface& table, StoragePersisterInterface* persister) {
-  return WriteTypeName(table.GetTypeName(), persister) && WritePartPadded(table, persister);
+  return WritePhraseTableWithTypeName(&table, persister);
 }
 
 uint64_t RecordTableSize(const PhraseTableInterface& table) {

@@ -123,6 +123,11 @@ uint16_t Fingerprint(TextSpan text);
 // untouched, when it is null or cannot grow.
 bool CopyToChunk(const char* bytes, uint64_t length, MemoryChunk* out);
 
+// Copies the chunk's bytes to `out`; an empty chunk copies nothing.
+inline void CopyFromChunk(const MemoryChunk& chunk, char* out) {
+  if (chunk.size() > 0) std::memcpy(out, chunk.data(), chunk.size());
+}
+
 // Image pieces. Readers advance *pos past the piece and its padding and answer false (or null)
 // when the piece does not fit in the image or is not sound; writers stop at the first failed
 // write. Sizes are what the writers write.

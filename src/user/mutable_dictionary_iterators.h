@@ -139,7 +139,10 @@ class MutableDictionary::DFSIteratorBase
       public MutableDictionary::CommonIterator<TrieInterface::Iterator> {
  public:
   bool Extend(const char* bytes, uint64_t length) override {
-    if (!trie_iterator().Extend(bytes, length)) return false;
+    if (!trie_iterator().Extend(bytes, length)) {
+      ClearEntry();
+      return false;
+    }
     Settle();
     return true;
   }

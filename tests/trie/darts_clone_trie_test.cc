@@ -11,23 +11,19 @@
 #include "base/log_sink.h"
 #include "storage/persister.h"
 #include "tests/support/test_files.h"
+#include "tests/trie/trie_test_helpers.h"
 #include "tools/storage/perfect_hash_writer.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
 
+using engine::testing::U64;
+using testing::ChunkOf;
+
 // The keys of the fixture's double array, written by the double-array library itself.
 const std::vector<std::string> kKeys = {"a",    "ab", "abc",   "b",     "bcd", "hello",
                                         "help", "zh", "zhang", "zhong", "中",  "中文"};
 
-MemoryChunk ChunkOf(const std::string& bytes) {
-  MemoryChunk chunk;
-  chunk.Resize(bytes.size());
-  if (!bytes.empty()) std::memcpy(chunk.mutable_data(), bytes.data(), bytes.size());
-  return chunk;
-}
-
-std::string U64(uint64_t value) { return std::string(reinterpret_cast<const char*>(&value), 8); }
 std::string Padded(std::string bytes) { return bytes.append((8 - bytes.size() % 8) % 8, '\0'); }
 
 // The image: the fixture's units, a perfect hash of its keys, and as the value of each key its
@@ -35,7 +31,7 @@ std::string Padded(std::string bytes) { return bytes.append((8 - bytes.size() % 
 struct Fixture {
   Fixture() {
     const std::string units =
-        testing::ReadFileBytes(testing::TestFilePath("darts-clone-units.bin"));
+        engine::testing::ReadFileBytes(engine::testing::TestFilePath("darts-clone-units.bin"));
     EXPECT_EQ(units.size(), 1024u);
     EXPECT_TRUE(BuildPerfectHash(kKeys, 1, &hash));
     std::string values(kKeys.size() * 4, '\0');
@@ -50,9 +46,8 @@ struct Fixture {
 uint32_t ValueOf(const TrieInterface& trie, uint32_t id, uint64_t index = 0) {
   MemoryChunk value;
   EXPECT_TRUE(trie.GetValue(id, index, &value));
-  uint32_t v = ~0u;
-  if (value.size() == 4) std::memcpy(&v, value.data(), 4);
-  return v;
+  EXPECT_EQ(value.size(), 4u);
+  return testing::WordOf(value);
 }
 
 TEST(DartsCloneTrieTest, LooksUpTheKeysTheLibraryWrote) {

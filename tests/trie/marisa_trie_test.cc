@@ -13,20 +13,13 @@
 #include <vector>
 
 #include "base/log_sink.h"
-#include "storage/persister.h"
+#include "tests/trie/trie_test_helpers.h"
 #include "trie/marisa/marisa_trie_builder.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
 
-MemoryChunk ChunkOf(const std::string& bytes) {
-  MemoryChunk chunk;
-  chunk.Resize(bytes.size());
-  if (!bytes.empty()) std::memcpy(chunk.mutable_data(), bytes.data(), bytes.size());
-  return chunk;
-}
-
-std::string U32(uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
+using testing::ChunkOf;
 
 // Entries of `keys`, each with a 4-byte value of its position; the key bytes live in `keys`.
 std::vector<TrieBuilderInterface::Entry> EntriesOf(const std::vector<std::string>& keys,
@@ -35,7 +28,7 @@ std::vector<TrieBuilderInterface::Entry> EntriesOf(const std::vector<std::string
   for (size_t i = 0; i < keys.size(); ++i) {
     TrieBuilderInterface::Entry entry;
     entry.key = TextSpan(keys[i]);
-    entry.values.push_back(ChunkOf(U32(static_cast<uint32_t>(i))));
+    entry.values.push_back(testing::WordChunk(static_cast<uint32_t>(i)));
     entry.weight = weights.empty() ? 1.0f : weights[i];
     entries.push_back(std::move(entry));
   }
@@ -53,20 +46,11 @@ std::unique_ptr<TrieInterface> BuildTrie(const std::vector<std::string>& keys,
   return trie;
 }
 
-std::string Save(const TrieInterface& trie) {
-  MemoryChunk chunk;
-  MemoryChunkStoragePersister writer(&chunk);
-  EXPECT_TRUE(trie.Save(&writer));
-  writer.Close();
-  return std::string(chunk.data(), chunk.size());
-}
-
 uint32_t ValueOf(const TrieInterface& trie, uint32_t id) {
   MemoryChunk value;
   EXPECT_TRUE(trie.GetValue(id, 0, &value));
-  uint32_t v = ~0u;
-  if (value.size() == 4) std::memcpy(&v, value.data(), 4);
-  return v;
+  EXPECT_EQ(value.size(), 4u);
+  return testing::WordOf(value);
 }
 
 TEST(MarisaTrieTest, BuildsSavesAndLoadsWithValuesByKeyId) {
@@ -74,7 +58,7 @@ TEST(MarisaTrieTest, BuildsSavesAndLoadsWithValuesByKeyId) {
   std::vector<TrieBuilderInterface::Entry> entries;
   auto built = BuildTrie(keys, TrieBuilderInterface::kAlphabetOrder, &entries);
   ASSERT_NE(built, nullptr);
-  const std::string bytes = Save(*built);
+  const std::string bytes = testing::SavedBytes(*built);
   ASSERT_EQ(bytes.size(), built->GetSerializedSize());
   // The header: the trie image's size, then the value size.
   uint64_t image_size, value_size;
@@ -111,7 +95,7 @@ TEST(MarisaTrieTest, BuildsSavesAndLoadsWithValuesByKeyId) {
 TEST(MarisaTrieTest, LoadRefusesDamagedImagesAndKeepsItsContent) {
   auto built = BuildTrie({"one", "two", "three"});
   ASSERT_NE(built, nullptr);
-  const std::string bytes = Save(*built);
+  const std::string bytes = testing::SavedBytes(*built);
   MarisaTrie trie;
   ASSERT_EQ(trie.Load(ChunkOf(bytes)), bytes.size());
   std::string bigger = bytes;
@@ -148,7 +132,7 @@ TEST(MarisaTrieTest, ZeroSizedValuesStoreNoValues) {
   auto trie = MarisaTrieBuilder().Build({}, &entries);
   ASSERT_NE(trie, nullptr);
   EXPECT_FALSE(trie->GetValue(0, 0, nullptr));
-  const std::string bytes = Save(*trie);
+  const std::string bytes = testing::SavedBytes(*trie);
   uint64_t image_size;
   std::memcpy(&image_size, bytes.data(), 8);
   EXPECT_EQ(bytes.size(), 16 + (image_size + 7) / 8 * 8);

@@ -7,33 +7,18 @@
 #include <vector>
 
 #include "base/log_sink.h"
-#include "storage/persister.h"
+#include "tests/trie/trie_test_helpers.h"
 #include "trie/marisa/marisa_trie.h"
 #include "trie/multi_value/multi_value_trie_builder.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
 
-MemoryChunk ChunkOf(const std::string& bytes) {
-  MemoryChunk chunk;
-  chunk.Resize(bytes.size());
-  if (!bytes.empty()) std::memcpy(chunk.mutable_data(), bytes.data(), bytes.size());
-  return chunk;
-}
-
-MemoryChunk U32Chunk(uint32_t value) {
-  return ChunkOf(std::string(reinterpret_cast<const char*>(&value), 4));
-}
+using testing::ChunkOf;
 
 uint32_t U32At(const std::string& bytes, uint64_t offset) {
   uint32_t value;
   std::memcpy(&value, bytes.data() + offset, 4);
-  return value;
-}
-
-uint32_t AsU32(const MemoryChunk& chunk) {
-  uint32_t value = ~0u;
-  if (chunk.size() == 4) std::memcpy(&value, chunk.data(), 4);
   return value;
 }
 
@@ -44,7 +29,7 @@ struct Entries {
     for (size_t i = 0; i < values.size(); ++i) {
       TrieBuilderInterface::Entry entry;
       entry.key = TextSpan(keys[i]);
-      for (uint32_t v : values[i]) entry.values.push_back(U32Chunk(v));
+      for (uint32_t v : values[i]) entry.values.push_back(testing::WordChunk(v));
       entries.push_back(std::move(entry));
     }
   }
@@ -58,19 +43,11 @@ std::unique_ptr<TrieInterface> Build(Entries* e, const std::string& inner = "Mar
   return MultiValueTrieBuilder().Build(options, &e->entries);
 }
 
-std::string Save(const TrieInterface& trie) {
-  MemoryChunk chunk;
-  MemoryChunkStoragePersister writer(&chunk);
-  EXPECT_TRUE(trie.Save(&writer));
-  writer.Close();
-  return std::string(chunk.data(), chunk.size());
-}
-
 TEST(MultiValueTrieTest, PacksRunsAsTheImageSays) {
   Entries e({{7}, {10, 11, 12}, {20, 21}});
   auto trie = Build(&e);
   ASSERT_NE(trie, nullptr);
-  const std::string bytes = Save(*trie);
+  const std::string bytes = testing::SavedBytes(*trie);
   ASSERT_EQ(bytes.size(), trie->GetSerializedSize());
   EXPECT_EQ(U32At(bytes, 0), 5u);  // T
   EXPECT_EQ(U32At(bytes, 4), 3u);  // P = Log2Ceiling(6)
@@ -87,7 +64,7 @@ TEST(MultiValueTrieTest, PacksRunsAsTheImageSays) {
     ASSERT_TRUE(inner.Lookup(e.keys[i].data(), 2, &e.entries[i].key_id));
     MemoryChunk value;
     ASSERT_TRUE(inner.GetValue(e.entries[i].key_id, 0, &value));
-    EXPECT_EQ(AsU32(value), expected[i]) << i;
+    EXPECT_EQ(testing::WordOf(value), expected[i]) << i;
   }
   const uint64_t table = 32 + (inner_size + 7) / 8 * 8;
   ASSERT_EQ(bytes.size(), table + 24);
@@ -100,7 +77,7 @@ TEST(MultiValueTrieTest, IteratesEveryValueOfEveryKey) {
   auto built = Build(&e);
   ASSERT_NE(built, nullptr);
   MultiValueTrie loaded;
-  const std::string bytes = Save(*built);
+  const std::string bytes = testing::SavedBytes(*built);
   ASSERT_EQ(loaded.Load(ChunkOf(bytes)), bytes.size());
   for (const TrieInterface* trie : {static_cast<const TrieInterface*>(built.get()),
                                     static_cast<const TrieInterface*>(&loaded)}) {
@@ -118,8 +95,9 @@ TEST(MultiValueTrieTest, IteratesEveryValueOfEveryKey) {
       ASSERT_TRUE(it->GetValue(&value));
       MemoryChunk direct;
       ASSERT_TRUE(trie->GetValue(id, index, &direct));
-      EXPECT_EQ(AsU32(direct), AsU32(value));
-      seen.push_back(key + ":" + std::to_string(index) + "=" + std::to_string(AsU32(value)));
+      EXPECT_EQ(testing::WordOf(direct), testing::WordOf(value));
+      seen.push_back(key + ":" + std::to_string(index) + "=" +
+                     std::to_string(testing::WordOf(value)));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"k0:0=7", "k1:0=10", "k1:1=11", "k1:2=12", "k2:0=20",
                                               "k2:1=21"}));
@@ -127,7 +105,7 @@ TEST(MultiValueTrieTest, IteratesEveryValueOfEveryKey) {
     ASSERT_TRUE(trie->Lookup("k0", 2, &id));
     MemoryChunk value;
     ASSERT_TRUE(trie->GetValue(id, 5, &value));
-    EXPECT_EQ(AsU32(value), 7u);
+    EXPECT_EQ(testing::WordOf(value), 7u);
     ASSERT_TRUE(trie->Lookup("k2", 2, &id));
     EXPECT_FALSE(trie->GetValue(id, 2, &value));
     EXPECT_EQ(trie->GetNumKeys(), 3u);
@@ -156,7 +134,7 @@ TEST(MultiValueTrieTest, BuilderRefusesWhatItCannotStore) {
   ASSERT_NE(trie, nullptr);
   MemoryChunk value;
   ASSERT_TRUE(trie->GetValue(fine.entries[1].key_id, 0, &value));
-  EXPECT_EQ(AsU32(value), 0x80000001u);
+  EXPECT_EQ(testing::WordOf(value), 0x80000001u);
 
   Entries short_value(std::vector<std::vector<uint32_t>>{{1, 2}});
   short_value.entries[0].values[1] = ChunkOf("ab");
@@ -190,7 +168,7 @@ TEST(MultiValueTrieTest, EmptyListGivesAnEmptyTrieOfAnEditableInnerKind) {
   ASSERT_NE(trie, nullptr);
   EXPECT_EQ(capture.messages(), std::vector<std::string>{"There is no entry to build the trie."});
   EXPECT_EQ(trie->GetNumKeys(), 0u);
-  const std::string bytes = Save(*trie);
+  const std::string bytes = testing::SavedBytes(*trie);
   EXPECT_EQ(bytes.substr(0, 22), std::string(12, '\0') + std::string("\x06\0\0\0DATrie", 10));
   MultiValueTrie loaded;
   ASSERT_EQ(loaded.Load(ChunkOf(bytes)), bytes.size());
@@ -203,16 +181,16 @@ TEST(MultiValueTrieTest, EmptyListGivesAnEmptyTrieOfAnEditableInnerKind) {
   ASSERT_NE(trie, nullptr);
   MemoryChunk value;
   ASSERT_TRUE(trie->GetValue(some.entries[0].key_id, 1, &value));
-  EXPECT_EQ(AsU32(value), 4u);
+  EXPECT_EQ(testing::WordOf(value), 4u);
   ASSERT_TRUE(trie->GetValue(some.entries[1].key_id, 0, &value));
-  EXPECT_EQ(AsU32(value), 5u);
+  EXPECT_EQ(testing::WordOf(value), 5u);
 }
 
 TEST(MultiValueTrieTest, LoadRefusesDamageAndSkipsRunsOutsideTheTable) {
   Entries e({{7}, {10, 11, 12}, {20, 21}});
   auto built = Build(&e);
   ASSERT_NE(built, nullptr);
-  const std::string bytes = Save(*built);
+  const std::string bytes = testing::SavedBytes(*built);
   MultiValueTrie trie;
   for (uint64_t cut : {0, 8, 20, 40, static_cast<int>(bytes.size()) - 24}) {
     EXPECT_EQ(trie.Load(ChunkOf(bytes.substr(0, cut))), 0u) << cut;
@@ -253,7 +231,7 @@ TEST(MultiValueTrieTest, NestingIsBounded) {
   Entries e({{7}, {10, 11}});
   auto built = Build(&e);
   ASSERT_NE(built, nullptr);
-  std::string image = Save(*built);
+  std::string image = testing::SavedBytes(*built);
   auto wrap = [](const std::string& inner) {
     std::string header(16, '\0');
     const uint32_t length = 14;
@@ -267,7 +245,7 @@ TEST(MultiValueTrieTest, NestingIsBounded) {
   ASSERT_TRUE(trie.Lookup("k1", 2, &id));
   MemoryChunk value;
   ASSERT_TRUE(trie.GetValue(id, 0, &value));
-  EXPECT_EQ(AsU32(value), 10u);
+  EXPECT_EQ(testing::WordOf(value), 10u);
   std::string deep = image;
   for (int i = 0; i < 100; ++i) deep = wrap(deep);
   EXPECT_EQ(trie.Load(ChunkOf(deep)), 0u);

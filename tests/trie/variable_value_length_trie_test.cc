@@ -9,22 +9,15 @@
 #include <vector>
 
 #include "base/callback.h"
-#include "storage/persister.h"
+#include "tests/trie/trie_test_helpers.h"
 #include "trie/variable_value_length/variable_value_length_trie_builder.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
 
+using testing::ChunkOf;
+
 constexpr int32_t kRecordSize = 6;
-
-MemoryChunk ChunkOf(const std::string& bytes) {
-  MemoryChunk chunk;
-  chunk.Resize(bytes.size());
-  if (!bytes.empty()) std::memcpy(chunk.mutable_data(), bytes.data(), bytes.size());
-  return chunk;
-}
-
-std::string TextOf(const MemoryChunk& chunk) { return std::string(chunk.data(), chunk.size()); }
 
 TrieBuilderInterface::Options UserOptions(int32_t record_size = kRecordSize) {
   TrieBuilderInterface::Options options;
@@ -51,19 +44,11 @@ std::unique_ptr<TrieInterface> Build(const std::vector<std::pair<std::string, st
   return trie;
 }
 
-std::string Save(const TrieInterface& trie) {
-  MemoryChunk chunk;
-  MemoryChunkStoragePersister writer(&chunk);
-  EXPECT_TRUE(trie.Save(&writer));
-  writer.Close();
-  return TextOf(chunk);
-}
-
 std::string ValueOf(const TrieInterface& trie, const std::string& key) {
   uint32_t id;
   MemoryChunk value;
   if (!trie.Lookup(key.data(), key.size(), &id) || !trie.GetValue(id, 0, &value)) return "-";
-  return TextOf(value);
+  return testing::BytesOf(value);
 }
 
 TEST(VariableValueLengthTrieTest, BuildsRecordsOfTheChosenLength) {
@@ -87,12 +72,12 @@ TEST(VariableValueLengthTrieTest, BuildsRecordsOfTheChosenLength) {
     MemoryChunk value;
     ASSERT_TRUE(it->GetValue(&value));
     it->GetKey(&key);
-    seen.push_back(key + "=" + TextOf(value));
+    seen.push_back(key + "=" + testing::BytesOf(value));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"ab=abcdef", "abc=ghijkl"}));
 
   // The image: the inner trie and then the store, each under its type name.
-  const std::string bytes = Save(*trie);
+  const std::string bytes = testing::SavedBytes(*trie);
   EXPECT_EQ(bytes.size(), trie->GetSerializedSize());
   EXPECT_EQ(bytes.substr(0, 10), std::string("\x06\0\0\0DATrie", 10));
   VariableValueLengthTrie loaded;
@@ -140,11 +125,11 @@ TEST(VariableValueLengthTrieTest, EditorRewritesRecordsInPlaceAndAppendsNewOnes)
   EXPECT_EQ(store->size(), 2u);
   MemoryChunk value;
   ASSERT_TRUE(trie->GetValue(id, 0, &value));
-  EXPECT_EQ(TextOf(value), "third!");
+  EXPECT_EQ(testing::BytesOf(value), "third!");
 
   // Saved and loaded again, it goes on taking edits.
   VariableValueLengthTrie loaded;
-  const std::string bytes = Save(*trie);
+  const std::string bytes = testing::SavedBytes(*trie);
   ASSERT_EQ(loaded.Load(ChunkOf(bytes)), bytes.size());
   auto again = loaded.NewEditor();
   ASSERT_TRUE(again->Insert("more", 4, ChunkOf("fourth"), nullptr, nullptr));
@@ -200,7 +185,7 @@ TEST(VariableValueLengthTrieTest, AgreesWithAMapUnderRandomEditsAndReloads) {
     if (round % 1000 == 999) {
       editor.reset();
       reloaded = std::make_unique<VariableValueLengthTrie>();
-      const std::string bytes = Save(*trie);
+      const std::string bytes = testing::SavedBytes(*trie);
       ASSERT_EQ(reloaded->Load(ChunkOf(bytes)), bytes.size());
       trie = std::move(reloaded);
     }
@@ -235,7 +220,7 @@ TEST(VariableValueLengthTrieTest, BreadthFirstValuesAreRecords) {
     MemoryChunk value;
     ASSERT_TRUE(bfs->GetKey(&key));
     ASSERT_TRUE(bfs->GetValue(&value));
-    seen.push_back(key + "=" + TextOf(value));
+    seen.push_back(key + "=" + testing::BytesOf(value));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"ab=111111", "abcd=222222"}));
 }

@@ -26,10 +26,27 @@ bool HasNoZeroByte(const char* key, uint64_t length) {
   return length == 0 || (key != nullptr && std::memchr(key, 0, length) == nullptr);
 }
 
-// The exact cursor: one double-array position per extension.
-class ExactIterator final : public TrieInterface::Iterator {
+// What the cursors share: one value per key, found through the key's id.
+class IteratorBase : public TrieInterface::Iterator {
  public:
-  explicit ExactIterator(const DartsCloneTrie* trie) : trie_(trie) {}
+  explicit IteratorBase(const DartsCloneTrie* trie) : trie_(trie) {}
+  bool GetValue(MemoryChunk* value) override {
+    uint32_t id;
+    return GetId(&id) && trie_->GetValue(id, 0, value);
+  }
+  bool GetValueIndex(uint64_t* index) override {
+    if (index != nullptr) *index = 0;
+    return true;
+  }
+
+ protected:
+  const DartsCloneTrie* trie_;
+};
+
+// The exact cursor: one double-array position per extension.
+class ExactIterator final : public IteratorBase {
+ public:
+  explicit ExactIterator(const DartsCloneTrie* trie) : IteratorBase(trie) {}
 
   bool Extend(const char* text, uint64_t length) override {
     if (text == nullptr && length != 0) return false;
@@ -56,14 +73,6 @@ class ExactIterator final : public TrieInterface::Iterator {
     if (key != nullptr) *key = key_;
     return true;
   }
-  bool GetValue(MemoryChunk* value) override {
-    uint32_t id;
-    return GetId(&id) && trie_->GetValue(id, 0, value);
-  }
-  bool GetValueIndex(uint64_t* index) override {
-    if (index != nullptr) *index = 0;
-    return true;
-  }
   bool GetId(uint32_t* id) override {
     if (Done()) return false;
     // The hash is asked only when an id is wanted.
@@ -87,7 +96,6 @@ class ExactIterator final : public TrieInterface::Iterator {
     id_ = kUnknownId;
   }
 
-  const DartsCloneTrie* trie_;
   std::string key_;
   std::vector<uint64_t> lengths_;
   std::vector<uint64_t> positions_;
@@ -98,10 +106,10 @@ class ExactIterator final : public TrieInterface::Iterator {
 // Each extension keeps every position that some reading of the text reaches, with the text that
 // reached it and the position of the previous extension it came from, so that a match's key can
 // be read back through the links.
-class WildcardIterator final : public TrieInterface::Iterator {
+class WildcardIterator final : public IteratorBase {
  public:
   WildcardIterator(const DartsCloneTrie* trie, const TrieInterface::IteratorOptions& options)
-      : trie_(trie), wildcard_(options.wildcard), substitutions_(options.substitutions) {}
+      : IteratorBase(trie), wildcard_(options.wildcard), substitutions_(options.substitutions) {}
 
   bool Extend(const char* text, uint64_t length) override;
   bool Pop() override {
@@ -115,14 +123,6 @@ class WildcardIterator final : public TrieInterface::Iterator {
   }
   uint64_t GetDepth() override { return extensions_.size(); }
   bool GetKey(std::string* key) override;
-  bool GetValue(MemoryChunk* value) override {
-    uint32_t id;
-    return GetId(&id) && trie_->GetValue(id, 0, value);
-  }
-  bool GetValueIndex(uint64_t* index) override {
-    if (index != nullptr) *index = 0;
-    return true;
-  }
   bool GetId(uint32_t* id) override {
     if (Done()) return false;
     std::string key;
@@ -153,7 +153,6 @@ class WildcardIterator final : public TrieInterface::Iterator {
     std::vector<uint32_t> from;
   };
 
-  const DartsCloneTrie* trie_;
   std::string wildcard_;
   std::vector<std::string> substitutions_;
   std::string key_;
@@ -290,7 +289,7 @@ uint64_t DartsCloneTrie::Load(const MemoryChunk& image) {
   if (value_size != 0 && num_keys > std::numeric_limits<uint64_t>::max() / value_size) return 0;
   if (!ReadChunkAligned(image, &pos, num_keys * value_size, kAlignment, &values)) return 0;
   MinimalPerfectHash hash;
-  if (units.size() < 4 || hash.Load(hash_image) == 0) return 0;
+  if (hash.Load(hash_image) == 0) return 0;
   num_keys_ = num_keys;
   value_size_ = value_size;
   units_ = std::move(units);

@@ -304,10 +304,7 @@ bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* po
   const uint64_t end = first + std::min(top.louds.RunOfOnes(zero + 1), top.num_nodes - first);
   const unsigned char* bases = top.bases;
   for (uint64_t i = first; i < end; ++i) {
-    const void* hit = std::memchr(bases + i, byte, end - i);
-    if (hit == nullptr) break;
-    i = static_cast<const unsigned char*>(hit) - bases;
-    if (!top.link.Get(i)) {
+    if (bases[i] == byte && !top.link.Get(i)) {
       *node = static_cast<uint32_t>(i);
       ++*pos;
       return true;
