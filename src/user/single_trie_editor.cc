@@ -9,6 +9,7 @@ namespace i18n_input::engine::hmm {
 namespace single_trie {
 
 using mutable_dictionary::CanPlaceList;
+using mutable_dictionary::CopyFromChunk;
 using mutable_dictionary::Fingerprint;
 using mutable_dictionary::kMaxEntriesPerNode;
 using mutable_dictionary::LoadU16;
@@ -161,8 +162,7 @@ bool Editor::AppendRecord(uint32_t key, uint32_t value, const MemoryChunk* paylo
   StoreU32(bytes, key);
   StoreU32(bytes + 4, value);
   if (payload != nullptr) {
-    if (payload->size() > 0)
-      std::memcpy(bytes + kRecordHeaderSize, payload->data(), payload->size());
+    CopyFromChunk(*payload, bytes + kRecordHeaderSize);
   } else {
     std::memset(bytes + kRecordHeaderSize, 0, parts_.payload_size());
   }
@@ -178,7 +178,7 @@ bool Editor::RewritePayload(uint32_t offset, const MemoryChunk& payload) {
   if (!records_->GetMutable(offset, &bytes, &length) || length != parts_.record_size()) {
     return false;
   }
-  if (payload.size() > 0) std::memcpy(bytes + kRecordHeaderSize, payload.data(), payload.size());
+  CopyFromChunk(payload, bytes + kRecordHeaderSize);
   return true;
 }
 
