@@ -8,15 +8,15 @@ namespace single_trie {
 using mutable_dictionary::CopyToChunk;
 using mutable_dictionary::MakeEntryId;
 
-template <typename TrieIterator>
-uint64_t CommonIterator<TrieIterator>::GetEntryCount() const {
+template <typename Interface, typename TrieIterator>
+uint64_t CommonIterator<Interface, TrieIterator>::GetEntryCount() const {
   if (!has_record_) return 0;
   if (role_count_ < 0) role_count_ = parts_.CountRole(node_, key_side_, list_);
   return static_cast<uint64_t>(role_count_);
 }
 
-template <typename TrieIterator>
-bool CommonIterator<TrieIterator>::EnterNode() {
+template <typename Interface, typename TrieIterator>
+bool CommonIterator<Interface, TrieIterator>::EnterNode() {
   uint32_t node = 0;
   if (!iterator_->GetId(&node) || !parts_.ReadNode(node, &node_value_, &list_)) return false;
   node_ = node;
@@ -25,8 +25,8 @@ bool CommonIterator<TrieIterator>::EnterNode() {
   return true;
 }
 
-template <typename TrieIterator>
-void CommonIterator<TrieIterator>::Settle() {
+template <typename Interface, typename TrieIterator>
+void CommonIterator<Interface, TrieIterator>::Settle() {
   has_record_ = false;
   // Each round either stands on an entry or moves the trie iterator on, so the walk ends with
   // the trie's.
@@ -39,8 +39,8 @@ void CommonIterator<TrieIterator>::Settle() {
   }
 }
 
-template <typename TrieIterator>
-void CommonIterator<TrieIterator>::Advance() {
+template <typename Interface, typename TrieIterator>
+void CommonIterator<Interface, TrieIterator>::Next() {
   if (has_record_) {
     ++place_.position;
     ++place_.rank;
@@ -52,14 +52,14 @@ void CommonIterator<TrieIterator>::Advance() {
   Settle();
 }
 
-template <typename TrieIterator>
-bool CommonIterator<TrieIterator>::ReadKey(std::string* key) {
+template <typename Interface, typename TrieIterator>
+bool CommonIterator<Interface, TrieIterator>::GetKey(std::string* key) {
   if (!has_record_ || key == nullptr) return false;
   return key_side_ ? iterator_->GetKey(key) : parts_.trie()->GetKey(record_.key, key);
 }
 
-template <typename TrieIterator>
-bool CommonIterator<TrieIterator>::ReadValue(std::string* value) {
+template <typename Interface, typename TrieIterator>
+bool CommonIterator<Interface, TrieIterator>::GetValue(std::string* value) {
   if (value == nullptr) return false;
   if (!key_side_) return has_record_ && iterator_->GetKey(value);
   if (!has_record_) {
@@ -73,28 +73,28 @@ bool CommonIterator<TrieIterator>::ReadValue(std::string* value) {
   return true;
 }
 
-template <typename TrieIterator>
-bool CommonIterator<TrieIterator>::ReadPayload(MemoryChunk* payload) {
+template <typename Interface, typename TrieIterator>
+bool CommonIterator<Interface, TrieIterator>::GetPayload(MemoryChunk* payload) {
   return has_record_ && CopyToChunk(record_.payload, parts_.payload_size(), payload);
 }
 
-template <typename TrieIterator>
-bool CommonIterator<TrieIterator>::ReadId(uint64_t* id) {
+template <typename Interface, typename TrieIterator>
+bool CommonIterator<Interface, TrieIterator>::GetId(uint64_t* id) {
   if (!has_record_ || id == nullptr) return false;
   *id = MakeEntryId(node_, place_.rank, key_side_);
   return true;
 }
 
-template <typename TrieIterator>
-bool CommonIterator<TrieIterator>::ReadFingerprint(uint16_t* fingerprint) {
+template <typename Interface, typename TrieIterator>
+bool CommonIterator<Interface, TrieIterator>::GetFingerprint(uint16_t* fingerprint) {
   if (!value_fingerprints_ || !has_record_ || fingerprint == nullptr) return false;
   if (!key_side_) return Parts::FingerprintOf(node_value_, fingerprint);
   return parts_.trie()->GetValue(record_.value, 0, &counterpart_value_) &&
          Parts::FingerprintOf(counterpart_value_, fingerprint);
 }
 
-template class CommonIterator<TrieInterface::Iterator>;
-template class CommonIterator<TrieInterface::BFSIterator>;
+template class CommonIterator<DictionaryInterface::Iterator, TrieInterface::Iterator>;
+template class CommonIterator<DictionaryInterface::BFSIterator, TrieInterface::BFSIterator>;
 
 bool DFSIterator::Extend(const char* bytes, uint64_t length) {
   if (!trie_iterator().Extend(bytes, length)) return false;

@@ -20,14 +20,29 @@
 namespace i18n_input::engine::hmm {
 namespace single_trie {
 
-// The walk over entries shared by the depth-first and the breadth-first iterators.
-template <typename TrieIterator>
-class CommonIterator : public MutableDictionaryInterface::IteratorBase {
+// The walk over entries shared by the depth-first and the breadth-first iterators, and the
+// entry operations that both interfaces have. `Interface` is the dictionary iterator interface,
+// `TrieIterator` the trie iterator walked.
+template <typename Interface, typename TrieIterator>
+class CommonIterator : public Interface, public MutableDictionaryInterface::IteratorBase {
  public:
   // The rank of the current entry among its node's entries of the iterator's role.
   uint64_t GetEntryIndex() const override { return has_record_ ? place_.rank : 0; }
   // The number of those entries.
   uint64_t GetEntryCount() const override;
+
+  bool GetKey(std::string* key) override;
+  bool GetValue(std::string* value) override;
+  bool GetPayload(MemoryChunk* payload) override;
+  // There is no value data: an empty chunk.
+  bool GetValueData(MemoryChunk* value_data) override {
+    return mutable_dictionary::CopyToChunk(nullptr, 0, value_data);
+  }
+  bool GetId(uint64_t* id) override;
+  bool GetFingerprint(uint16_t* fingerprint) override;
+  bool Done() override { return !has_record_ || iterator_->Done(); }
+  // Moves to the next entry of the role, in this node's list or in the next nodes.
+  void Next() override;
 
  protected:
   CommonIterator(const Parts& parts, bool value_fingerprints, ReleasedPtr<TrieIterator> iterator,
@@ -44,18 +59,6 @@ class CommonIterator : public MutableDictionaryInterface::IteratorBase {
   void Clear() { has_record_ = false; }
   // Stands on the first entry of the role from the trie iterator's current node on.
   void Settle();
-  // Moves to the next entry of the role, in this node's list or in the next nodes.
-  void Advance();
-
-  bool ReadKey(std::string* key);
-  bool ReadValue(std::string* value);
-  bool ReadPayload(MemoryChunk* payload);
-  // There is no value data: an empty chunk.
-  static bool ReadValueData(MemoryChunk* value_data) {
-    return mutable_dictionary::CopyToChunk(nullptr, 0, value_data);
-  }
-  bool ReadId(uint64_t* id);
-  bool ReadFingerprint(uint16_t* fingerprint);
 
  private:
   // Takes the trie iterator's current node and its list.
@@ -77,8 +80,8 @@ class CommonIterator : public MutableDictionaryInterface::IteratorBase {
 };
 
 // A depth-first key or value iterator over a trie iterator of any match kind.
-class DFSIterator final : public DictionaryInterface::Iterator,
-                          public CommonIterator<TrieInterface::Iterator> {
+class DFSIterator final
+    : public CommonIterator<DictionaryInterface::Iterator, TrieInterface::Iterator> {
  public:
   DFSIterator(const Parts& parts, bool value_fingerprints, TrieInterface::IteratorPtr iterator,
               bool key_side)
@@ -87,20 +90,12 @@ class DFSIterator final : public DictionaryInterface::Iterator,
   bool Extend(const char* bytes, uint64_t length) override;
   bool Pop() override;
   uint64_t GetDepth() override { return trie_iterator().GetDepth(); }
-  bool GetKey(std::string* key) override { return ReadKey(key); }
-  bool GetValue(std::string* value) override { return ReadValue(value); }
-  bool GetPayload(MemoryChunk* payload) override { return ReadPayload(payload); }
-  bool GetValueData(MemoryChunk* value_data) override { return ReadValueData(value_data); }
-  bool GetId(uint64_t* id) override { return ReadId(id); }
-  bool GetFingerprint(uint16_t* fingerprint) override { return ReadFingerprint(fingerprint); }
-  bool Done() override { return !has_record() || trie_iterator().Done(); }
-  void Next() override { Advance(); }
   void Reset() override;
 };
 
 // The breadth-first key iterator: the trie's breadth-first iterator, standing on entries.
-class BFSKeyIterator final : public DictionaryInterface::BFSIterator,
-                             public CommonIterator<TrieInterface::BFSIterator> {
+class BFSKeyIterator final
+    : public CommonIterator<DictionaryInterface::BFSIterator, TrieInterface::BFSIterator> {
  public:
   BFSKeyIterator(const Parts& parts, bool value_fingerprints,
                  TrieInterface::BFSIteratorPtr iterator)
@@ -119,15 +114,7 @@ class BFSKeyIterator final : public DictionaryInterface::BFSIterator,
   bool GetNodeScore(uint32_t node, float* score) override {
     return trie_iterator().GetNodeScore(node, score);
   }
-  bool GetKey(std::string* key) override { return ReadKey(key); }
-  bool GetValue(std::string* value) override { return ReadValue(value); }
-  bool GetPayload(MemoryChunk* payload) override { return ReadPayload(payload); }
-  bool GetValueData(MemoryChunk* value_data) override { return ReadValueData(value_data); }
-  bool GetId(uint64_t* id) override { return ReadId(id); }
-  bool GetFingerprint(uint16_t* fingerprint) override { return ReadFingerprint(fingerprint); }
   bool HasValue() override { return trie_iterator().HasValue(); }
-  void Next() override { Advance(); }
-  bool Done() override { return !has_record() || trie_iterator().Done(); }
   void SetPruner(BFSPrunerInterface* pruner) override { trie_iterator().SetPruner(pruner); }
   void SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter) override {
     trie_iterator().SetPrefixArbiter(arbiter);
