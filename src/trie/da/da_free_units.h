@@ -1,0 +1,43 @@
+// The free units of a double-array trie as a bit set with summary levels: one bit per unit, and
+// above it one bit per non-empty word of the level below, up to a single word. The trie's free
+// list stays the stored record and is kept in ascending order, so the set answers the questions
+// that editing otherwise walks the list for (the free unit before or after a unit, a window of
+// free units for the base search) in a few word operations. Editing keeps the set equal to the
+// list: it is told of every unit taken from or put into the list.
+#ifndef KEYLATTICE_TRIE_DA_DA_FREE_UNITS_H_
+#define KEYLATTICE_TRIE_DA_DA_FREE_UNITS_H_
+
+#include <cstdint>
+#include <vector>
+
+namespace i18n_input::engine::hmm::da {
+
+class FreeUnits {
+ public:
+  // Room for units 0 to `units` - 1, none of them free yet. Throws std::bad_alloc.
+  explicit FreeUnits(uint32_t units) { Resize(units); }
+
+  // Room for units 0 to `units` - 1; the units added are not free. Throws std::bad_alloc.
+  void Resize(uint32_t units);
+
+  void Insert(uint32_t unit);
+  void Erase(uint32_t unit);
+  bool Contains(uint32_t unit) const {
+    return (unit >> 6) < words_[0].size() && ((words_[0][unit >> 6] >> (unit & 63)) & 1) != 0;
+  }
+  // The largest free unit below `unit`, or 0 when there is none.
+  uint32_t Before(uint32_t unit) const;
+  // The smallest free unit above `unit`, or 0 when there is none.
+  uint32_t After(uint32_t unit) const;
+  // Bit i tells whether unit `first` + i is free; units below 0 or past the end are not.
+  uint64_t Window(int64_t first) const;
+
+ private:
+  // words_[0] holds a bit per unit; bit i of words_[k + 1] tells whether word i of words_[k] is
+  // not 0. The last level has one word.
+  std::vector<std::vector<uint64_t>> words_;
+};
+
+}  // namespace i18n_input::engine::hmm::da
+
+#endif  // KEYLATTICE_TRIE_DA_DA_FREE_UNITS_H_
