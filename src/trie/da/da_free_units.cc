@@ -120,14 +120,4 @@ uint32_t FreeUnits::Before(uint32_t unit) const {
   return static_cast<uint32_t>(found);
 }
 
-uint64_t FreeUnits::Window(int64_t first) const {
-  if (first <= -int64_t{kWordBits}) return 0;
-  if (first < 0) return Window(0) << -first;
-  const auto index = static_cast<uint64_t>(first) / kWordBits;
-  const auto shift = static_cast<uint32_t>(first % kWordBits);
-  const uint64_t low = WordAt(words_[0], index);
-  if (shift == 0) return low;
-  return (low >> shift) | (WordAt(words_[0], index + 1) << (kWordBits - shift));
-}
-
 }  // namespace i18n_input::engine::hmm::da

@@ -29,8 +29,16 @@ class FreeUnits {
   uint32_t Before(uint32_t unit) const;
   // The smallest free unit above `unit`, or 0 when there is none.
   uint32_t After(uint32_t unit) const;
+  // Bit i tells whether unit 64 `index` + i is free.
+  uint64_t Word(uint64_t index) const { return index < words_[0].size() ? words_[0][index] : 0; }
   // Bit i tells whether unit `first` + i is free; units below 0 or past the end are not.
-  uint64_t Window(int64_t first) const;
+  uint64_t Window(int64_t first) const {
+    if (first < 0) return first <= -64 ? 0 : Word(0) << -first;
+    const auto index = static_cast<uint64_t>(first) / 64;
+    const auto shift = static_cast<uint32_t>(first % 64);
+    const uint64_t low = Word(index);
+    return shift == 0 ? low : (low >> shift) | (Word(index + 1) << (64 - shift));
+  }
 
  private:
   // words_[0] holds a bit per unit; bit i of words_[k + 1] tells whether word i of words_[k] is

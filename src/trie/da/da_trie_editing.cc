@@ -226,26 +226,28 @@ bool DATrieEditing::FindBase(const Labels& labels, uint8_t extra, int32_t* found
 
 uint32_t DATrieEditing::FirstFitBelow(const Labels& labels, uint8_t extra, uint32_t from,
                                       int64_t limit) const {
+  if (labels.count == 0) return from;  // `from` is free
+  int32_t offset[256];
+  for (uint32_t i = 0; i < labels.count; ++i) offset[i] = int32_t{labels.label[i]} - extra;
   // The last free unit has check 0 and so takes no label.
   const int64_t last = -int64_t{base(kFreeListHead)};
-  int64_t position = from;
-  while (position < limit) {
-    const int64_t word = position & ~int64_t{63};
-    uint64_t candidates = free_->Window(word) & (~uint64_t{0} << (position - word));
+  auto takes_label = [this, last](int64_t first) {
+    uint64_t bits = free_->Window(first);
+    if (last >= first && last < first + 64) bits &= ~(uint64_t{1} << (last - first));
+    return bits;
+  };
+  // Where free units are scarce nearly every word of candidates fails on its first label, so
+  // that test comes first and alone; the others follow for the words that pass it.
+  uint64_t mask = ~uint64_t{0} << (from % 64);
+  for (int64_t word = from & ~int64_t{63}; word < limit; word += 64, mask = ~uint64_t{0}) {
+    uint64_t candidates =
+        free_->Word(static_cast<uint64_t>(word) / 64) & mask & free_->Window(word + offset[0]);
+    if (candidates == 0) continue;
     if (limit - word < 64) candidates &= (uint64_t{1} << (limit - word)) - 1;
-    if (candidates == 0) {
-      position = free_->After(static_cast<uint32_t>(word + 63));
-      if (position == 0) return 0;
-      continue;
-    }
     for (uint32_t i = 0; i < labels.count && candidates != 0; ++i) {
-      const int64_t first = word - extra + labels.label[i];
-      uint64_t takes_label = free_->Window(first);
-      if (last >= first && last < first + 64) takes_label &= ~(uint64_t{1} << (last - first));
-      candidates &= takes_label;
+      candidates &= takes_label(word + offset[i]);
     }
     if (candidates != 0) return static_cast<uint32_t>(word + std::countr_zero(candidates));
-    position = word + 64;
   }
   return 0;
 }
