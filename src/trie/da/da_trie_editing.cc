@@ -168,28 +168,43 @@ bool DATrieEditing::ChildSlot(uint32_t s, uint8_t label, uint32_t* t) {
 
 // The labels of a node's children are the alphabet's bytes in code order, which is byte order,
 // so the units after its base are read in order: the same children, without the code table.
-void DATrieEditing::ChildrenOf(uint32_t s, Labels* labels) const {
-  labels->count = 0;
-  const int64_t b = base(s);
+template <typename Visit>
+bool DATrieEditing::ForEachChild(uint32_t s, int64_t b, Visit visit) const {
   const int64_t end = std::min(b + 256, int64_t{n_});
-  for (int64_t t = std::max<int64_t>(b, kRoot + 1); t < end; ++t) {
+  const auto parent = static_cast<int32_t>(s);
+  auto is_child = [this, parent](int64_t t) { return check(static_cast<uint32_t>(t)) == parent; };
+  auto take = [this, b, &visit](int64_t t) {
     const auto label = static_cast<uint8_t>(t - b);
-    if (check(static_cast<uint32_t>(t)) == static_cast<int32_t>(s) && InAlphabet(label)) {
-      labels->label[labels->count++] = label;
+    return !InAlphabet(label) || visit(label, static_cast<uint32_t>(t));
+  };
+  int64_t t = std::max<int64_t>(b, kRoot + 1);
+  // Nearly every unit after a base belongs to another node: four of them take one branch.
+  for (; t + 4 <= end; t += 4) {
+    const bool c0 = is_child(t);
+    const bool c1 = is_child(t + 1);
+    const bool c2 = is_child(t + 2);
+    const bool c3 = is_child(t + 3);
+    if (!(c0 | c1 | c2 | c3)) continue;
+    if ((c0 && !take(t)) || (c1 && !take(t + 1)) || (c2 && !take(t + 2)) || (c3 && !take(t + 3))) {
+      return false;
     }
   }
+  for (; t < end; ++t) {
+    if (is_child(t) && !take(t)) return false;
+  }
+  return true;
+}
+
+void DATrieEditing::ChildrenOf(uint32_t s, Labels* labels) const {
+  labels->count = 0;
+  ForEachChild(s, base(s), [labels](uint8_t label, uint32_t) {
+    labels->label[labels->count++] = label;
+    return true;
+  });
 }
 
 bool DATrieEditing::HasChildren(uint32_t s) const {
-  const int64_t b = base(s);
-  const int64_t end = std::min(b + 256, int64_t{n_});
-  for (int64_t t = std::max<int64_t>(b, kRoot + 1); t < end; ++t) {
-    if (check(static_cast<uint32_t>(t)) == static_cast<int32_t>(s) &&
-        InAlphabet(static_cast<uint8_t>(t - b))) {
-      return true;
-    }
-  }
-  return false;
+  return !ForEachChild(s, base(s), [](uint8_t, uint32_t) { return false; });
 }
 
 // The candidates are the free units above `extra` in ascending order, as the list holds them;
@@ -293,13 +308,10 @@ uint32_t DATrieEditing::Relocate(uint32_t s, uint32_t p, int32_t b, const Labels
     set_check(y, p);
     if (c != kEndLabel && old_base[i] > 0) {
       // The grandchildren stay where they are and follow their parent.
-      const int64_t end = std::min(int64_t{old_base[i]} + 256, int64_t{n_});
-      for (int64_t g = std::max<int64_t>(old_base[i], kRoot + 1); g < end; ++g) {
-        if (check(static_cast<uint32_t>(g)) == static_cast<int32_t>(x) &&
-            InAlphabet(static_cast<uint8_t>(g - old_base[i]))) {
-          set_check(static_cast<uint32_t>(g), y);
-        }
-      }
+      ForEachChild(x, old_base[i], [this, y](uint8_t, uint32_t g) {
+        set_check(g, y);
+        return true;
+      });
     }
     if (x == s) s = y;
     if (x != kRoot) PutFree(x);

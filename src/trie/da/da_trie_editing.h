@@ -57,6 +57,10 @@ class DATrieEditing {
   // The unit for `label` below `s`, growing the array once when it lies just past the end;
   // false when there is none.
   bool ChildSlot(uint32_t s, uint8_t label, uint32_t* t);
+  // Calls `visit`(label, unit) for the children of `s` at base `b` in code order while it
+  // answers true; false when it stopped.
+  template <typename Visit>
+  bool ForEachChild(uint32_t s, int64_t b, Visit visit) const;
   // The children of `s` in code order.
   void ChildrenOf(uint32_t s, Labels* labels) const;
   bool HasChildren(uint32_t s) const;
