@@ -31,6 +31,11 @@ class FreeUnits {
   uint32_t After(uint32_t unit) const;
   // Bit i tells whether unit 64 `index` + i is free.
   uint64_t Word(uint64_t index) const { return index < words_[0].size() ? words_[0][index] : 0; }
+  // Bit i tells whether word 64 `index` + i of `Word` holds a free unit.
+  uint64_t Summary(uint64_t index) const {
+    if (words_.size() == 1) return index == 0 ? uint64_t{words_[0][0] != 0} : 0;
+    return index < words_[1].size() ? words_[1][index] : 0;
+  }
   // Bit i tells whether unit `first` + i is free; units below 0 or past the end are not.
   uint64_t Window(int64_t first) const {
     if (first < 0) return first <= -64 ? 0 : Word(0) << -first;

@@ -251,18 +251,27 @@ uint32_t DATrieEditing::FirstFitBelow(const Labels& labels, uint8_t extra, uint3
     if (last >= first && last < first + 64) bits &= ~(uint64_t{1} << (last - first));
     return bits;
   };
-  // Where free units are scarce nearly every word of candidates fails on its first label, so
+  // Only words that hold a free unit can hold a candidate: the summary of the set leads from one
+  // to the next. Where free units are scarce nearly every such word fails on its first label, so
   // that test comes first and alone; the others follow for the words that pass it.
-  uint64_t mask = ~uint64_t{0} << (from % 64);
-  for (int64_t word = from & ~int64_t{63}; word < limit; word += 64, mask = ~uint64_t{0}) {
-    uint64_t candidates =
-        free_->Word(static_cast<uint64_t>(word) / 64) & mask & free_->Window(word + offset[0]);
-    if (candidates == 0) continue;
-    if (limit - word < 64) candidates &= (uint64_t{1} << (limit - word)) - 1;
-    for (uint32_t i = 0; i < labels.count && candidates != 0; ++i) {
-      candidates &= takes_label(word + offset[i]);
+  const uint64_t first_word = from / 64;
+  const auto last_word = static_cast<uint64_t>(limit - 1) / 64;
+  for (uint64_t group = first_word / 64; group <= last_word / 64; ++group) {
+    uint64_t words = free_->Summary(group);
+    if (group == first_word / 64) words &= ~uint64_t{0} << (first_word % 64);
+    for (; words != 0; words &= words - 1) {
+      const uint64_t index = group * 64 + static_cast<uint64_t>(std::countr_zero(words));
+      if (index > last_word) return 0;
+      const auto word = static_cast<int64_t>(index * 64);
+      uint64_t candidates = free_->Word(index) & free_->Window(word + offset[0]);
+      if (index == first_word) candidates &= ~uint64_t{0} << (from % 64);
+      if (candidates == 0) continue;
+      if (limit - word < 64) candidates &= (uint64_t{1} << (limit - word)) - 1;
+      for (uint32_t i = 0; i < labels.count && candidates != 0; ++i) {
+        candidates &= takes_label(word + offset[i]);
+      }
+      if (candidates != 0) return static_cast<uint32_t>(word + std::countr_zero(candidates));
     }
-    if (candidates != 0) return static_cast<uint32_t>(word + std::countr_zero(candidates));
   }
   return 0;
 }
