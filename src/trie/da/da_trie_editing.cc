@@ -100,6 +100,8 @@ DATrieEditing::DATrieEditing(DATrie* trie) : trie_(trie), n_(trie->num_units()) 
   header_ = trie->header_.mutable_data();
   if (units_ == nullptr || header_ == nullptr) return;
   byte_to_code_ = reinterpret_cast<const uint8_t*>(header_ + da::kByteToCodeTable);
+  code_to_byte_ = reinterpret_cast<const uint8_t*>(header_ + da::kCodeToByteTable);
+  codes_ = std::min(trie->alphabet_size(), uint32_t{256});
   if (trie->free_units_ == nullptr) {
     // A loaded or initialised trie keeps exactly its free units in the list: those whose check
     // is not positive.
@@ -166,13 +168,23 @@ bool DATrieEditing::ChildSlot(uint32_t s, uint8_t label, uint32_t* t) {
   return true;
 }
 
-// The labels of a node's children are the alphabet's bytes in code order, which is byte order,
-// so the units after its base are read in order: the same children, without the code table.
+// The labels of a node's children are the alphabet's bytes in code order, which is byte order.
+// A small alphabet is walked through the code table; for a large one the units after the base are
+// read in order instead, which finds the same children.
 template <typename Visit>
 bool DATrieEditing::ForEachChild(uint32_t s, int64_t b, Visit visit) const {
   const int64_t end = std::min(b + 256, int64_t{n_});
   const auto parent = static_cast<int32_t>(s);
   auto is_child = [this, parent](int64_t t) { return check(static_cast<uint32_t>(t)) == parent; };
+  if (codes_ <= kFewCodes) {
+    for (uint32_t code = 0; code < codes_; ++code) {
+      const uint8_t label = code_to_byte_[code];
+      const int64_t t = b + label;
+      if (t >= end) break;
+      if (t > kRoot && is_child(t) && !visit(label, static_cast<uint32_t>(t))) return false;
+    }
+    return true;
+  }
   auto take = [this, b, &visit](int64_t t) {
     const auto label = static_cast<uint8_t>(t - b);
     return !InAlphabet(label) || visit(label, static_cast<uint32_t>(t));
