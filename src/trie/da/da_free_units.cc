@@ -30,7 +30,9 @@ void FreeUnits::Resize(uint32_t units) {
   std::vector<std::vector<uint64_t>> added;
   for (std::size_t level = 0; level < sizes.size(); ++level) {
     if (level < words_.size()) {
-      words_[level].reserve(sizes[level]);
+      // Room to double, as the trie grows a little at a time.
+      std::vector<uint64_t>& words = words_[level];
+      if (words.capacity() < sizes[level]) words.reserve(std::max(sizes[level], 2 * words.size()));
     } else {
       added.emplace_back(sizes[level], 0);
     }

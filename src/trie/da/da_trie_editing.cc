@@ -264,8 +264,9 @@ uint32_t DATrieEditing::FirstFitBelow(const Labels& labels, uint8_t extra, uint3
     return bits;
   };
   // Only words that hold a free unit can hold a candidate: the summary of the set leads from one
-  // to the next. Where free units are scarce nearly every such word fails on its first label, so
-  // that test comes first and alone; the others follow for the words that pass it.
+  // to the next. Where free units are scarce nearly every such word fails on its first two
+  // labels, so that test comes first and alone; the others follow for the words that pass it.
+  const int32_t second = offset[labels.count > 1 ? 1 : 0];
   const uint64_t first_word = from / 64;
   const auto last_word = static_cast<uint64_t>(limit - 1) / 64;
   for (uint64_t group = first_word / 64; group <= last_word / 64; ++group) {
@@ -275,7 +276,8 @@ uint32_t DATrieEditing::FirstFitBelow(const Labels& labels, uint8_t extra, uint3
       const uint64_t index = group * 64 + static_cast<uint64_t>(std::countr_zero(words));
       if (index > last_word) return 0;
       const auto word = static_cast<int64_t>(index * 64);
-      uint64_t candidates = free_->Word(index) & free_->Window(word + offset[0]);
+      uint64_t candidates =
+          free_->Word(index) & free_->Window(word + offset[0]) & free_->Window(word + second);
       if (index == first_word) candidates &= ~uint64_t{0} << (from % 64);
       if (candidates == 0) continue;
       if (limit - word < 64) candidates &= (uint64_t{1} << (limit - word)) - 1;
