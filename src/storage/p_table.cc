@@ -112,6 +112,9 @@ bool PTable::SetValue(int32_t index, uint32_t value) {
   if (index < static_cast<int32_t>(kFirstSlot) || static_cast<uint32_t>(index) >= count_) {
     return false;
   }
+  // A free slot that is set breaks its run: the free list is read afresh, and found unsound, by
+  // the next edit.
+  if (IsFreeSlot(static_cast<uint32_t>(index))) index_.reset();
   char* slots = slots_.mutable_data();
   if (slots == nullptr) return false;
   SetWord(slots, static_cast<uint32_t>(index), (value & kMaxValue) | kUsedBit);

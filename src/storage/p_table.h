@@ -71,7 +71,8 @@ class PTable {
   // The number of slots in use by the allocator, the two head slots included.
   uint32_t slot_count() const { return count_; }
 
-  // Makes slot `index` (2 to count - 1) a used slot holding `value` (bits 0 to 30 kept).
+  // Makes slot `index` (2 to count - 1) a used slot holding `value` (bits 0 to 30 kept). A free
+  // slot may be set too, but that breaks the free list, and the table refuses edits from then on.
   bool SetValue(int32_t index, uint32_t value);
   bool IsFree(int32_t index) const;
   bool IsValidRange(const SlotRange& range) const;

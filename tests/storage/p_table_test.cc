@@ -433,6 +433,15 @@ TEST(PTableTest, DamagedFreeListsNeitherHangNorReachOutside) {
     EXPECT_EQ(range, Range(2, 2));
     EXPECT_EQ(ImageOf(table), image);
   }
+  // A free slot that is set breaks the list as surely.
+  PTable table;
+  ASSERT_TRUE(table.Init());
+  SlotRange range;
+  ASSERT_TRUE(table.Allocate(3, &range));
+  ASSERT_TRUE(table.IsFree(5));
+  EXPECT_TRUE(table.SetValue(5, 9));
+  EXPECT_FALSE(table.Allocate(1, &range));
+  EXPECT_FALSE(table.InsertAt(1, 0, &range));
 }
 
 // A list kept beside the table: the values that the model says it holds.
