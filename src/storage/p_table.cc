@@ -385,7 +385,7 @@ bool PTable::Release(uint32_t start, uint32_t length, FreeRun* previous, FreeRun
   std::memset(slots + uint64_t{4} * run.start, 0, uint64_t{4} * run.length);
   Link(slots, prev, run);
   Link(slots, run, next);
-  if (has_after) index_->Erase(after.start);
+  if (has_after) index_->Erase(after.start, after.length);
   index_->Insert(run.start);
   *previous = prev;
   *merged = run;
@@ -408,7 +408,7 @@ bool PTable::TakeFront(const FreeRun& previous, const FreeRun& run, uint32_t n, 
   } else {
     Link(slots, previous, next);
   }
-  index_->Erase(run.start);
+  index_->Erase(run.start, run.length);
   if (run.length > n) index_->Insert(run.start + n);
   *out = SlotRange{static_cast<int32_t>(run.start), static_cast<int32_t>(n)};
   return true;

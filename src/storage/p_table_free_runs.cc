@@ -23,21 +23,25 @@ void PTable::FreeRunIndex::Cover(uint32_t slots) {
 }
 
 void PTable::FreeRunIndex::Insert(uint32_t start) {
-  starts_[start >> kBlockBits] |= uint64_t{1} << (start & (kBlockSlots - 1));
-  Refresh(start >> kBlockBits);
+  const uint32_t block = start >> kBlockBits;
+  starts_[block] |= uint64_t{1} << (start & (kBlockSlots - 1));
+  SetLongest(block, std::max(longest_[leaves_ + block], table_->RunLength(start)));
 }
 
-void PTable::FreeRunIndex::Erase(uint32_t start) {
-  starts_[start >> kBlockBits] &= ~(uint64_t{1} << (start & (kBlockSlots - 1)));
-  Refresh(start >> kBlockBits);
-}
-
-void PTable::FreeRunIndex::Refresh(uint32_t block) {
+void PTable::FreeRunIndex::Erase(uint32_t start, uint32_t length) {
+  const uint32_t block = start >> kBlockBits;
+  starts_[block] &= ~(uint64_t{1} << (start & (kBlockSlots - 1)));
+  if (length < longest_[leaves_ + block]) return;
+  // The longest run may be gone: read the others from their words.
   uint32_t longest = 0;
   for (uint64_t bits = starts_[block]; bits != 0; bits &= bits - 1) {
-    const uint32_t start = (block << kBlockBits) + static_cast<uint32_t>(std::countr_zero(bits));
-    longest = std::max(longest, table_->RunLength(start));
+    const uint32_t other = (block << kBlockBits) + static_cast<uint32_t>(std::countr_zero(bits));
+    longest = std::max(longest, table_->RunLength(other));
   }
+  SetLongest(block, longest);
+}
+
+void PTable::FreeRunIndex::SetLongest(uint32_t block, uint32_t longest) {
   uint32_t node = leaves_ + block;
   if (longest_[node] == longest) return;
   longest_[node] = longest;

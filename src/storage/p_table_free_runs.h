@@ -20,10 +20,10 @@ class PTable::FreeRunIndex {
 
   // Makes room for runs starting below `slots`; keeps what is indexed. Throws std::bad_alloc.
   void Cover(uint32_t slots);
-  // A run now starts at `start`, or the run there has a new length.
+  // A run now starts at `start`, or the run there has grown.
   void Insert(uint32_t start);
-  // No run starts at `start` any more.
-  void Erase(uint32_t start);
+  // The run of `length` slots at `start` is gone.
+  void Erase(uint32_t start, uint32_t length);
 
   // The start of the first run of at least `n` slots, or 0 when none is that long.
   uint32_t FirstFit(uint32_t n) const;
@@ -34,8 +34,8 @@ class PTable::FreeRunIndex {
   static constexpr uint32_t kBlockBits = 6;
   static constexpr uint32_t kBlockSlots = uint32_t{1} << kBlockBits;
 
-  // Reads the block's longest run from the slot words and updates the tree above it.
-  void Refresh(uint32_t block);
+  // Sets the block's longest run and updates the tree above it.
+  void SetLongest(uint32_t block, uint32_t longest);
   // The last block below `block` where a run starts, or `kNone`.
   uint32_t BlockBefore(uint32_t block) const;
 
