@@ -6,37 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "base/crc.h"
 #include "storage/p_table.h"
+#include "tests/storage/edit_trace.h"
 #include "tests/storage/image_test_util.h"
 
 namespace i18n_input::engine {
 namespace {
 
 using ::i18n_input::engine::testing::ChunkOf;
+using ::i18n_input::engine::testing::EditTrace;
+using ::i18n_input::engine::testing::ExpectRecordedDigests;
 using ::i18n_input::engine::testing::WrittenBy;
-
-uint64_t Digest(const std::string& trace, const std::string& image) {
-  const CRC* crc = CRC::Default(64, 0);
-  uint64_t lo = 0;
-  uint64_t hi = 0;
-  crc->Empty(&lo, &hi);
-  crc->Extend(&lo, &hi, trace.data(), trace.size());
-  crc->Extend(&lo, &hi, image.data(), image.size());
-  return lo;
-}
-
-void AppendWord(std::string* trace, uint32_t word) {
-  char bytes[4];
-  std::memcpy(bytes, &word, sizeof(word));
-  trace->append(bytes, sizeof(bytes));
-}
 
 // Shares of the edits, out of 100, in the order tried.
 struct Mix {
@@ -67,7 +52,7 @@ std::vector<uint64_t> Replay(const EditRun& run) {
   EXPECT_TRUE(table->Init());
   MemoryChunk image;  // what a reloaded table reads in place
   std::vector<SlotRange> lists;
-  std::string trace;
+  EditTrace trace;
   std::vector<uint64_t> digests;
   for (int step = 1; step <= run.steps; ++step) {
     const uint32_t op = lists.empty() ? pick(run.mix.new_value + run.mix.allocate) : pick(100);
@@ -77,30 +62,30 @@ std::vector<uint64_t> Replay(const EditRun& run) {
       SlotRange range;
       ok = table->AllocateValue(random() & PTable::kMaxValue, &range);
       if (ok) lists.push_back(range);
-      AppendWord(&trace, static_cast<uint32_t>(range.start));
+      trace.Add(static_cast<uint32_t>(range.start));
     } else if (op < mix.new_value + mix.allocate) {
       SlotRange range;
       ok = table->Allocate(static_cast<int32_t>(1 + pick(mix.max_allocation)), &range);
       if (ok) lists.push_back(range);
-      AppendWord(&trace, static_cast<uint32_t>(range.start));
+      trace.Add(static_cast<uint32_t>(range.start));
     } else if (op < mix.new_value + mix.allocate + mix.insert) {
       SlotRange& range = lists[pick(static_cast<uint32_t>(lists.size()))];
       const uint32_t length = static_cast<uint32_t>(range.length);
       const uint32_t position = pick(4) != 0 ? length : pick(length + 1);
       ok = table->InsertAt(random() & PTable::kMaxValue, static_cast<int32_t>(position), &range);
-      AppendWord(&trace, static_cast<uint32_t>(range.start));
+      trace.Add(static_cast<uint32_t>(range.start));
     } else if (op < mix.new_value + mix.allocate + mix.insert + mix.remove) {
       const uint32_t l = pick(static_cast<uint32_t>(lists.size()));
       ok = table->RemoveAt(static_cast<int32_t>(pick(static_cast<uint32_t>(lists[l].length))),
                            &lists[l]);
-      AppendWord(&trace, static_cast<uint32_t>(lists[l].start));
+      trace.Add(static_cast<uint32_t>(lists[l].start));
       if (lists[l].length == 0) lists.erase(lists.begin() + l);
     } else {
       const uint32_t l = pick(static_cast<uint32_t>(lists.size()));
       SlotRange merged = lists[l];
       ok = table->FreeRange(&merged);
-      AppendWord(&trace, static_cast<uint32_t>(merged.start));
-      AppendWord(&trace, static_cast<uint32_t>(merged.length));
+      trace.Add(static_cast<uint32_t>(merged.start));
+      trace.Add(static_cast<uint32_t>(merged.length));
       lists.erase(lists.begin() + l);
     }
     EXPECT_TRUE(ok) << "step " << step;
@@ -108,7 +93,7 @@ std::vector<uint64_t> Replay(const EditRun& run) {
     if (step % kCheckpoint == 0 || step % kReload == 0) {
       const std::string bytes =
           WrittenBy([&](StoragePersisterInterface* p) { return table->Save(p); });
-      if (step % kCheckpoint == 0) digests.push_back(Digest(trace, bytes));
+      if (step % kCheckpoint == 0) digests.push_back(trace.Digest(bytes));
       if (step % kReload == 0) {
         // Every other reload goes into a new table, the others replace the content of this one.
         if (step % (2 * kReload) == 0) table = std::make_unique<PTable>();
@@ -147,11 +132,7 @@ TEST(PTableReplayTest, SavesTheRecordedImages) {
   };
   for (const EditRun& run : runs) {
     SCOPED_TRACE(run.name);
-    const std::vector<uint64_t> digests = Replay(run);
-    ASSERT_EQ(digests.size(), run.digests.size());
-    for (size_t i = 0; i < digests.size(); ++i) {
-      EXPECT_EQ(digests[i], run.digests[i]) << "after step " << (i + 1) * kCheckpoint;
-    }
+    ExpectRecordedDigests(Replay(run), run.digests, kCheckpoint);
   }
 }
 

@@ -5,54 +5,39 @@
 // of every answer on the way) at fixed steps with digests recorded from the trie when it found
 // every free unit by walking its free list.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/callback.h"
-#include "base/crc.h"
 #include "gtest/gtest.h"
+#include "tests/storage/edit_trace.h"
 #include "tests/trie/trie_test_helpers.h"
 #include "trie/da/da_trie.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
 
+using engine::testing::EditTrace;
+using engine::testing::ExpectRecordedDigests;
 using testing::ChunkOf;
 using testing::SavedBytes;
-
-uint64_t Digest(const std::string& trace, const std::string& image) {
-  const CRC* crc = CRC::Default(64, 0);
-  uint64_t lo = 0;
-  uint64_t hi = 0;
-  crc->Empty(&lo, &hi);
-  crc->Extend(&lo, &hi, trace.data(), trace.size());
-  crc->Extend(&lo, &hi, image.data(), image.size());
-  return lo;
-}
-
-void AppendWord(std::string* trace, uint32_t word) {
-  char bytes[4];
-  std::memcpy(bytes, &word, sizeof(word));
-  trace->append(bytes, sizeof(bytes));
-}
 
 // Writes every move of a key end into the trace.
 class MoveTrace {
  public:
-  explicit MoveTrace(std::string* trace)
+  explicit MoveTrace(EditTrace* trace)
       : trace_(trace), callback_(NewPermanentCallback(this, &MoveTrace::OnMoved)) {}
   Callback2<unsigned, unsigned>* callback() { return callback_.get(); }
 
  private:
   void OnMoved(unsigned old_id, unsigned new_id) {
-    AppendWord(trace_, old_id);
-    AppendWord(trace_, new_id);
+    trace_->Add(old_id);
+    trace_->Add(new_id);
   }
 
-  std::string* trace_;
+  EditTrace* trace_;
   std::unique_ptr<Callback2<unsigned, unsigned>> callback_;
 };
 
@@ -91,7 +76,7 @@ std::vector<uint64_t> Replay(const EditRun& run) {
   EXPECT_TRUE(trie->Initialize(reinterpret_cast<const uint8_t*>(run.alphabet.data()),
                                run.alphabet.size(), '?'));
   MemoryChunk image;  // what a reloaded trie reads in place
-  std::string trace;
+  EditTrace trace;
   MoveTrace moves(&trace);
   std::vector<uint64_t> digests;
   for (int step = 1; step <= run.steps; ++step) {
@@ -101,17 +86,17 @@ std::vector<uint64_t> Replay(const EditRun& run) {
     if (op < run.inserts) {
       uint32_t id = 0;
       ok = trie->Insert(key.data(), key.size(), static_cast<uint32_t>(step), &id, moves.callback());
-      AppendWord(&trace, id);
+      trace.Add(id);
     } else if (op % 10 == 0) {
       ok = trie->Update(key.data(), key.size(), static_cast<uint32_t>(step));
     } else {
       ok = trie->Remove(key.data(), key.size());
     }
-    trace.push_back(ok ? '1' : '0');
+    trace.Add(ok);
     if (step % kCheckpoint == 0 || step % kReload == 0) {
       const std::string bytes = SavedBytes(*trie);
       EXPECT_FALSE(bytes.empty());
-      if (step % kCheckpoint == 0) digests.push_back(Digest(trace, bytes));
+      if (step % kCheckpoint == 0) digests.push_back(trace.Digest(bytes));
       if (step % kReload == 0) {
         // Every other reload goes into a new trie, the others replace the content of this one.
         if (step % (2 * kReload) == 0) trie = std::make_unique<DATrie>();
@@ -184,11 +169,7 @@ TEST(DATrieReplayTest, SavesTheRecordedImages) {
   };
   for (const EditRun& run : runs) {
     SCOPED_TRACE(run.name);
-    const std::vector<uint64_t> digests = Replay(run);
-    ASSERT_EQ(digests.size(), run.digests.size());
-    for (size_t i = 0; i < digests.size(); ++i) {
-      EXPECT_EQ(digests[i], run.digests[i]) << "after step " << (i + 1) * kCheckpoint;
-    }
+    ExpectRecordedDigests(Replay(run), run.digests, kCheckpoint);
   }
 }
 
