@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <random>
+#include <set>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -174,6 +177,167 @@ TEST(LatticeTest, TruncateCutsEverythingFromTheVertexOn) {
   lattice.Clear();
   EXPECT_EQ(lattice.vertex_count(), 0);
   EXPECT_EQ(lattice.GetEdgeCount(1), 0u);
+}
+
+// A plain model of a lattice: every edge offered is remembered, a vertex keeps the multiset of
+// its best scores, and reachability is a graph search over the edges whose vertex still stands.
+class NaiveLattice {
+ public:
+  void set_limit(int limit) { limit_ = limit; }
+  int count() const { return count_; }
+  int last() const { return count_ > 0 ? count_ - 1 : 0; }
+
+  void Add(int s, int e, float score) {
+    if (s < 0 || e <= s) return;
+    Vertex& vertex = vertices_[e];
+    if (!vertex.exists) vertex = Vertex{true, limit_, {}, {}};
+    vertex.starts.push_back(s);
+    const float key = std::isnan(score) ? kNanKey : score;
+    if (static_cast<int>(vertex.kept.size()) < vertex.limit) {
+      vertex.kept.insert(key);
+    } else if (vertex.limit > 0 && key > *vertex.kept.begin()) {
+      vertex.kept.erase(vertex.kept.begin());
+      vertex.kept.insert(key);
+    }
+    count_ = std::max(count_, e + 1);
+  }
+
+  bool Reaches(int from, int to) const {
+    if (from < 0 || from > to || to > count_) return false;
+    if (to == 0) return true;
+    if (to == count_) return false;
+    if (from == to) return true;
+    std::vector<bool> seen(to + 1, false);
+    std::vector<int> open{to};
+    while (!open.empty()) {
+      const int v = open.back();
+      open.pop_back();
+      auto it = vertices_.find(v);
+      if (it == vertices_.end()) continue;
+      for (int s : it->second.starts) {
+        if (s == from) return true;
+        if (s > from && !seen[s]) {
+          seen[s] = true;
+          open.push_back(s);
+        }
+      }
+    }
+    return false;
+  }
+
+  // Drops the vertices inside (start, last) that do not reach the last vertex.
+  void PruneToLast(int start) {
+    std::vector<int> dead;
+    for (int v = start + 1; v < last(); ++v) {
+      if (!Reaches(v, last())) dead.push_back(v);
+    }
+    for (int v : dead) vertices_.erase(v);
+  }
+
+  void Truncate(int v) {
+    if (v >= count_) return;
+    vertices_.erase(vertices_.lower_bound(v), vertices_.end());
+    count_ = v;
+  }
+
+  std::multiset<float> Kept(int v) const {
+    auto it = vertices_.find(v);
+    return it == vertices_.end() ? std::multiset<float>() : it->second.kept;
+  }
+
+  int SmallestStart(int v) const {
+    auto it = vertices_.find(v);
+    if (it == vertices_.end() || it->second.starts.empty()) return kNoVertex;
+    return *std::min_element(it->second.starts.begin(), it->second.starts.end());
+  }
+
+  static constexpr float kNanKey = -1e9f;
+
+ private:
+  struct Vertex {
+    bool exists = false;
+    int limit = 0;
+    std::multiset<float> kept;
+    std::vector<int> starts;  // of every edge offered
+  };
+
+  int limit_ = 0;
+  int count_ = 0;
+  std::map<int, Vertex> vertices_;
+};
+
+std::multiset<float> KeptKeys(const TestLattice& lattice, int v) {
+  std::multiset<float> keys;
+  for (const TestEdge& edge : lattice.GetEdges(v)) {
+    keys.insert(std::isnan(edge.score) ? NaiveLattice::kNanKey : edge.score);
+  }
+  return keys;
+}
+
+// Whether the visible edges hold a path from `from` to `to`, by a search of their own.
+bool HasVisiblePath(const TestLattice& lattice, int from, int to) {
+  std::vector<bool> reached(to + 1, false);
+  reached[from] = true;
+  for (int v = from + 1; v <= to; ++v) {
+    for (const TestEdge& edge : lattice.GetEdges(v)) {
+      if (edge.start >= from && reached[edge.start]) reached[v] = true;
+    }
+  }
+  return reached[to];
+}
+
+// Edges arrive as the decoders add them, at the last vertex or after it; pruning runs up to the
+// last vertex, as the engine prunes what a bulk input left behind.
+TEST(LatticeTest, AgreesWithAPlainModelUnderRandomAddPruneAndTruncate) {
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    std::mt19937 random(seed);
+    TestLattice lattice;
+    NaiveLattice naive;
+    for (int step = 0; step < 300; ++step) {
+      const uint32_t action = random() % 20;
+      if (action == 0) {
+        const int limit = static_cast<int>(random() % 4);
+        lattice.set_edge_limit(limit);
+        naive.set_limit(limit);
+      } else if (action < 15) {
+        const int e = std::max(1, naive.last() + static_cast<int>(random() % 3));
+        const int s = std::max(0, e - 1 - static_cast<int>(random() % 4));
+        const float score = random() % 16 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                               : static_cast<float>(random() % 6);
+        ASSERT_TRUE(lattice.AddEdge({static_cast<int16_t>(s), static_cast<int16_t>(e), score}));
+        naive.Add(s, e, score);
+      } else if (action < 18) {
+        const int v = static_cast<int>(random() % (naive.count() + 2));
+        lattice.Truncate(v);
+        naive.Truncate(v);
+      } else {
+        const int start = static_cast<int>(random() % (naive.last() + 1));
+        lattice.PruneRange(start, naive.last());
+        naive.PruneToLast(start);
+      }
+      ASSERT_EQ(lattice.vertex_count(), naive.count()) << "seed " << seed << " step " << step;
+      for (int to = 0; to <= naive.count(); ++to) {
+        ASSERT_EQ(KeptKeys(lattice, to), naive.Kept(to)) << "seed " << seed << " vertex " << to;
+        ASSERT_EQ(lattice.GetSmallestStart(to), naive.SmallestStart(to)) << "vertex " << to;
+        for (int from = 0; from <= to; ++from) {
+          ASSERT_EQ(lattice.IsConnected(from, to), naive.Reaches(from, to))
+              << "seed " << seed << " step " << step << " " << from << " -> " << to;
+          if (to == naive.count()) continue;
+          std::vector<const TestEdge*> path;
+          const bool found = lattice.FindPath(from, to, &path);
+          ASSERT_EQ(found, from == to || HasVisiblePath(lattice, from, to));
+          int at = from;
+          for (const TestEdge* edge : path) {
+            ASSERT_EQ(edge->start, at);
+            at = edge->end;
+          }
+          if (found) {
+            ASSERT_EQ(at, to);
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
