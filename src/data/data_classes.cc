@@ -1,7 +1,11 @@
 #include "data/data_classes.h"
 
+#include <memory>
+#include <utility>
+
 #include "base/registerer.h"
 #include "config/data_manager_interface.h"
+#include "dictionary/static_dictionary.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -45,16 +49,34 @@ bool ReportsTokenCategory(DataType type) {
   }
 }
 
-// The classes of the dictionaries, token dictionaries, token expanders and language models are
-// not part of the library yet: until each joins here, items of its data types don't load.
-//   static dictionaries (1, 15, 22, 25): a new, empty object, `Load` of the whole item;
+namespace {
+
+// A new, empty object of the class, loaded from the whole item.
+template <typename Dictionary>
+DataRef<DictionaryInterface> LoadWholeItem(const MemoryChunk& bytes) {
+  auto dictionary = std::make_unique<Dictionary>();
+  if (dictionary->Load(bytes) == 0) return {};
+  return DataRef<DictionaryInterface>::Make(std::move(dictionary));
+}
+
+}  // namespace
+
+// The classes of the other dictionaries, token dictionaries, token expanders and language models
+// are not part of the library yet: until each joins here, items of its data types don't load.
+//   static dictionaries (22, 25): a new, empty object, `Load` of the whole item;
 //   user dictionaries (2, 3, 23, 24): `LoadOrInitialize` with the record's token category;
 //   token dictionaries and expanders: `LoadTypedItem` with their registry and factory;
 //   language models (6, 26): `LoadModelFromBuffer` of the whole item.
 
-DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& /*record*/,
-                                            const MemoryChunk& /*bytes*/) {
-  return {};
+DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
+                                            const MemoryChunk& bytes) {
+  switch (record.data_type) {
+    case proto::DataInfo::STATIC_DICTIONARY:
+    case proto::DataInfo::STATIC_DICTIONARY_WITHOUT_CATEGORY:
+      return LoadWholeItem<StaticDictionary>(bytes);
+    default:
+      return {};
+  }
 }
 
 DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& /*bytes*/) { return {}; }
@@ -66,10 +88,11 @@ DataRef<LanguageModelReaderBase> LoadLanguageModel(DataType /*type*/,
   return {};
 }
 
-// No object of these classes is loaded until their loaders above join, so none reaches here.
-int32_t TokenCategoryOf(const DictionaryInterface& /*dictionary*/) {
-  return DataManagerInterface::kNoTokenCategory;
+int32_t TokenCategoryOf(const DictionaryInterface& dictionary) {
+  return static_cast<int32_t>(dictionary.GetTokenCategory());
 }
+
+// No token dictionary is loaded until its loader above joins, so none reaches here.
 
 int32_t TokenCategoryOf(const TokenDictionaryInterface& /*token_dictionary*/) {
   return DataManagerInterface::kNoTokenCategory;
