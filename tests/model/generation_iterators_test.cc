@@ -15,6 +15,11 @@ namespace {
 using testing::DrainRecords;
 using ::testing::ElementsAre;
 using testing::GenerationFixture;
+using testing::kAny;
+using testing::kMain;
+using testing::kPlain;
+using testing::kSecondary;
+using testing::kUser;
 using testing::Merged;
 using testing::MixedScore;
 using testing::ScoreOf;
@@ -22,11 +27,6 @@ using ::testing::UnorderedElementsAre;
 using testing::ValueWord;
 using testing::WordEntry;
 
-constexpr uint32_t kPlain = GenerationModel::kPlain;
-constexpr uint32_t kMain = GenerationModel::kMain;
-constexpr uint32_t kUser = GenerationModel::kUser;
-constexpr uint32_t kSecondary = GenerationModel::kSecondary;
-constexpr uint32_t kAny = GenerationModel::kAnyCategory;
 constexpr uint32_t kExact = DictionaryInterface::kExactMatch;
 constexpr uint32_t kPrefix = DictionaryInterface::kPrefixMatch;
 constexpr float kNone = EntryData::kNoScore;

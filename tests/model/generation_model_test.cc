@@ -16,13 +16,12 @@ namespace {
 using ::testing::ElementsAre;
 using testing::GenerationFixture;
 using ::testing::HasSubstr;
+using testing::kMain;
+using testing::kPlain;
+using testing::kSecondary;
+using testing::kUser;
 using testing::ValueWord;
 using testing::WordEntry;
-
-constexpr uint32_t kPlain = GenerationModel::kPlain;
-constexpr uint32_t kMain = GenerationModel::kMain;
-constexpr uint32_t kUser = GenerationModel::kUser;
-constexpr uint32_t kSecondary = GenerationModel::kSecondary;
 
 proto::GenerationModelSetting::DictionarySetting* AddSetting(proto::GenerationModelSetting* setting,
                                                              const std::string& id) {

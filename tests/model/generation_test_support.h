@@ -17,6 +17,12 @@
 
 namespace i18n_input::engine::hmm::testing {
 
+inline constexpr uint32_t kPlain = GenerationModel::kPlain;
+inline constexpr uint32_t kMain = GenerationModel::kMain;
+inline constexpr uint32_t kUser = GenerationModel::kUser;
+inline constexpr uint32_t kSecondary = GenerationModel::kSecondary;
+inline constexpr uint32_t kAny = GenerationModel::kAnyCategory;
+
 // One entry of a test dictionary: its payload is the quantizer index of its entry score, its
 // value data the 8-byte word of `ValueWord` (0 stores none).
 struct WordEntry {

@@ -33,13 +33,10 @@ class GenerationModelInterface {
   static constexpr uint8_t MemberOf(uint64_t id) { return static_cast<uint8_t>(id); }
   static constexpr uint64_t InnerIdOf(uint64_t id) { return id >> kMemberIndexBits; }
 
-  // A depth-first walk along keys: after each `Extend` the iterator stands on the merged records
-  // of every entry whose key matches the text so far, in the order their words first appeared.
-  class TokenIterator {
+  // A depth-first walk: after each `Extend` the iterator stands on the merged records of every
+  // entry that matches the text so far, in the order their words first appeared.
+  class DepthFirstIterator {
    public:
-    // Extends the members of the category (`kAnyCategory` for all); false when none extended,
-    // which keeps the previous records.
-    virtual bool Extend(uint32_t category, const char* bytes, uint64_t length) = 0;
     // Undoes one extension; nothing is reported until the next `Extend`.
     virtual bool Pop() = 0;
     // The current record's key as token ids.
@@ -53,22 +50,21 @@ class GenerationModelInterface {
     // Back to no text, nothing reported.
     virtual void Reset() = 0;
     virtual void Release() { delete this; }
-    virtual ~TokenIterator() = default;
+    virtual ~DepthFirstIterator() = default;
   };
 
-  // The same walk along value strings, in every category; `GetTokens` is always false.
-  class WordIterator {
+  // Along keys.
+  class TokenIterator : public DepthFirstIterator {
+   public:
+    // Extends the members of the category (`kAnyCategory` for all); false when none extended,
+    // which keeps the previous records.
+    virtual bool Extend(uint32_t category, const char* bytes, uint64_t length) = 0;
+  };
+
+  // Along value strings, in every category; `GetTokens` is always false.
+  class WordIterator : public DepthFirstIterator {
    public:
     virtual bool Extend(const char* bytes, uint64_t length) = 0;
-    virtual bool Pop() = 0;
-    virtual bool GetTokens(std::vector<uint32_t>* token_ids) = 0;
-    virtual bool GetWord(std::string* word) = 0;
-    virtual bool GetCurrent(EntryData* entry) = 0;
-    virtual bool Done() = 0;
-    virtual void Next() = 0;
-    virtual void Reset() = 0;
-    virtual void Release() { delete this; }
-    virtual ~WordIterator() = default;
   };
 
   // A breadth-first walk of the members against the caller's lattice. A merged node id is
