@@ -6,6 +6,8 @@
 #include "base/registerer.h"
 #include "config/data_manager_interface.h"
 #include "dictionary/static_dictionary.h"
+#include "model/ngram/array_bigram_model_reader.h"
+#include "model/ngram/composed_ngram_model_reader.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -61,12 +63,11 @@ DataRef<DictionaryInterface> LoadWholeItem(const MemoryChunk& bytes) {
 
 }  // namespace
 
-// The classes of the other dictionaries, token dictionaries, token expanders and language models
-// are not part of the library yet: until each joins here, items of its data types don't load.
+// The classes of the other dictionaries, token dictionaries and token expanders are not part of
+// the library yet: until each joins here, items of its data types don't load.
 //   static dictionaries (22, 25): a new, empty object, `Load` of the whole item;
 //   user dictionaries (2, 3, 23, 24): `LoadOrInitialize` with the record's token category;
-//   token dictionaries and expanders: `LoadTypedItem` with their registry and factory;
-//   language models (6, 26): `LoadModelFromBuffer` of the whole item.
+//   token dictionaries and expanders: `LoadTypedItem` with their registry and factory.
 
 DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
                                             const MemoryChunk& bytes) {
@@ -83,9 +84,22 @@ DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& /*bytes
 
 DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& /*bytes*/) { return {}; }
 
-DataRef<LanguageModelReaderBase> LoadLanguageModel(DataType /*type*/,
-                                                   const MemoryChunk& /*bytes*/) {
-  return {};
+// Language models are made by their data type, not through the reader registry, and loaded
+// from the whole item.
+DataRef<LanguageModelReaderBase> LoadLanguageModel(DataType type, const MemoryChunk& bytes) {
+  std::unique_ptr<LanguageModelReaderBase> reader;
+  switch (type) {
+    case proto::DataInfo::COMPOSED_NGRAM_MODEL:
+      reader = std::make_unique<ComposedNGramModelReader>();
+      break;
+    case proto::DataInfo::ARRAY_BIGRAM_MODEL:
+      reader = std::make_unique<ArrayBigramModelReader>();
+      break;
+    default:
+      return {};
+  }
+  if (reader->LoadModelFromBuffer(bytes) == 0) return {};
+  return DataRef<LanguageModelReaderBase>::Make(std::move(reader));
 }
 
 int32_t TokenCategoryOf(const DictionaryInterface& dictionary) {

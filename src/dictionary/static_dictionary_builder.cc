@@ -13,6 +13,7 @@
 #include "dictionary/static_dictionary.h"
 #include "storage/flat_vector.h"
 #include "storage/persister.h"
+#include "trie/darts_clone/darts_clone_trie.h"
 #include "trie/marisa/marisa_trie.h"
 #include "trie/trie_builder_interface.h"
 #include "trie/trie_factory.h"
@@ -160,7 +161,8 @@ std::unique_ptr<DictionaryInterface> StaticDictionaryBuilder::Build(const Option
     return nullptr;
   }
   const std::string& key_type = options.key_trie_options.trie_type;
-  if (options.compact && key_type != MarisaTrie::kTypeName && key_type != "DartsCloneTrie") {
+  if (options.compact && key_type != MarisaTrie::kTypeName &&
+      key_type != DartsCloneTrie::kTypeName) {
     LOG(ERROR) << "Invalid underlying trie type for compacted dictionary.";
     return nullptr;
   }

@@ -161,9 +161,13 @@ TEST(SettingManagerTest, ConcurrentEnrollingAndReading) {
   SettingManager manager;
   constexpr int kRounds = 300;
   std::atomic<bool> failed{false};
+  std::atomic<int> writers_left{2};
+  ParsingDelegate delegate;
+  constexpr SettingType kWatched[] = {kTokenDictionaryIdsSettingType, kDecoder, 99};
+  SettingClient client(&manager, "o", "u", kWatched, &delegate);
   std::vector<std::thread> threads;
   for (int writer = 0; writer < 2; ++writer) {
-    threads.emplace_back([&manager, &failed, writer] {
+    threads.emplace_back([&manager, &failed, &writers_left, writer] {
       const std::string user = writer == 0 ? "u" : kDefaultUserId;
       for (int round = 0; round < kRounds; ++round) {
         const std::string ids = LengthField(1, "id" + std::to_string(round));
@@ -174,6 +178,7 @@ TEST(SettingManagerTest, ConcurrentEnrollingAndReading) {
         if (!manager.EnrollSetting("o", user, 99, ids)) failed = true;
         if (round % 7 == 0) manager.RemoveSetting("o", user, 99);
       }
+      --writers_left;
     });
   }
   for (int reader = 0; reader < 3; ++reader) {
@@ -190,16 +195,17 @@ TEST(SettingManagerTest, ConcurrentEnrollingAndReading) {
       }
     });
   }
-  ParsingDelegate delegate;
-  threads.emplace_back([&manager, &delegate] {
-    constexpr SettingType kWatched[] = {kTokenDictionaryIdsSettingType, kDecoder, 99};
-    SettingClient client(&manager, "o", "u", kWatched, &delegate);
-    for (int round = 0; round < kRounds; ++round) {
+  threads.emplace_back([&client, &writers_left] {
+    for (int round = 0; round < kRounds || writers_left > 0; ++round) {
       client.Refresh();
       if (round % 10 == 0) client.ChangeUser(round % 20 == 0 ? "u" : "w");
     }
   });
   for (std::thread& thread : threads) thread.join();
+  // The client was made before the first write, so however the threads ran, it has seen the
+  // settings change by the time it reads them once more.
+  client.ChangeUser("u");
+  client.Refresh();
   EXPECT_FALSE(failed);
   EXPECT_FALSE(delegate.failed);
   EXPECT_GT(delegate.changes, 0);

@@ -17,6 +17,12 @@ MemoryChunk ChunkOf(std::string_view bytes) {
   return chunk;
 }
 
+std::string U32(uint32_t value) {
+  std::string bytes(sizeof(value), '\0');
+  std::memcpy(bytes.data(), &value, sizeof(value));
+  return bytes;
+}
+
 std::string StringOf(const MemoryChunk& chunk) {
   return chunk.size() == 0 ? std::string() : std::string(chunk.data(), chunk.size());
 }

@@ -31,6 +31,8 @@ struct TestEntry {
 };
 
 MemoryChunk ChunkOf(std::string_view bytes);
+// The four bytes of a stored u32.
+std::string U32(uint32_t value);
 std::string StringOf(const MemoryChunk& chunk);
 
 // Builder entries over strings that the list owns.

@@ -20,10 +20,9 @@ using testing::EntryList;
 using testing::Found;
 using ::testing::IsEmpty;
 using testing::StaticOptions;
+using testing::U32;
 
 constexpr uint64_t kFlag = uint64_t{1} << 47;
-
-std::string U32(uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
 
 std::vector<std::string> Values(const std::vector<Found>& found) {
   std::vector<std::string> values;

@@ -10,6 +10,7 @@
 #include "base/log_sink.h"
 #include "dictionary/static_dictionary_builder.h"
 #include "storage/flat_vector.h"
+#include "storage/mmap.h"
 #include "storage/persister.h"
 #include "tests/dictionary/dictionary_fixtures.h"
 
@@ -26,6 +27,7 @@ using testing::LookUp;
 using testing::SaveToString;
 using testing::StaticOptions;
 using testing::TestEntry;
+using testing::U32;
 using Range = StaticDictionary::Range;
 
 constexpr uint64_t kFlag = uint64_t{1} << 47;
@@ -34,7 +36,6 @@ uint64_t EntryId(uint32_t key_id, uint32_t position) {
   return key_id | kFlag | (uint64_t{position} << 32);
 }
 
-std::string U32(uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
 std::string U16(uint16_t value) { return std::string(reinterpret_cast<const char*>(&value), 2); }
 std::string U64(uint64_t value) { return std::string(reinterpret_cast<const char*>(&value), 8); }
 std::string Padded(std::string bytes) {
@@ -288,6 +289,19 @@ TEST_P(StaticDictionaryImageTest, LoadsWhatItSavedAndSavesItAgain) {
   EXPECT_EQ(LookUp(dictionary, 1, ""), expected_);
   EXPECT_EQ(dictionary.header().compacted, GetParam() ? 1 : 0);
   EXPECT_EQ(SaveToString(dictionary), image_);
+}
+
+TEST_P(StaticDictionaryImageTest, KeepsViewsOfTheMappedImage) {
+  auto mapping = std::make_unique<PointerWrapperMMap>(image_.data(), image_.size());
+  StaticDictionary dictionary;
+  ASSERT_EQ(dictionary.Load(MemoryChunk(std::move(mapping))), image_.size());
+  auto iterator = dictionary.NewKeyIterator(DictionaryInterface::kExactMatch);
+  ASSERT_TRUE(iterator->Extend("abc", 3));
+  MemoryChunk data;
+  ASSERT_TRUE(iterator->GetValueData(&data));
+  EXPECT_EQ(testing::StringOf(data), "dz");
+  EXPECT_GE(data.data(), image_.data());
+  EXPECT_LT(data.data(), image_.data() + image_.size());
 }
 
 TEST_P(StaticDictionaryImageTest, ARefusedImageKeepsWhatWasLoaded) {

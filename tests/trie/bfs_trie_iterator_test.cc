@@ -201,7 +201,8 @@ TEST_P(BFSIterationTest, AgreesWithABruteForceWalkAcrossRollback) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BFSIterationTest,
-                         ::testing::Values(Kind{"DATrie", {0, 1}}, Kind{"MarisaTrie", {0, 1}}),
+                         ::testing::Values(Kind{"DATrie", {0, 1}}, Kind{"MarisaTrie", {0, 1}},
+                                           Kind{"VariableValueLengthTrie", {0, 1}}),
                          [](const auto& info) { return info.param.name; });
 
 // Records what the iterators ask of their hooks.

@@ -49,6 +49,9 @@ inline std::unique_ptr<TrieInterface> BuildTrie(const std::string& kind,
   if (builder == nullptr) return nullptr;
   TrieBuilderInterface::Options options;
   for (int byte = 1; byte < 256; ++byte) options.alphabet.push_back(static_cast<uint8_t>(byte));
+  // The wrapping kinds keep their keys in a double-array trie and values of one word.
+  options.inner_type_name = "DATrie";
+  options.value_size = sizeof(uint32_t);
   std::vector<TrieBuilderInterface::Entry> entries;
   for (const auto& [key, value] : keys) {
     TrieBuilderInterface::Entry entry;
