@@ -7,7 +7,11 @@
 
 namespace i18n_input::engine::hmm {
 namespace {
+
 constexpr uint32_t kBuckets = 1u << 16;
+// Copied from memory: a record built in place on the stack and then copied stalls the stores.
+const EntryData kDefaultEntry;
+
 }  // namespace
 
 MergedWordList::MergedWordList() : heads_(new uint32_t[kBuckets]) {
@@ -25,7 +29,7 @@ void MergedWordList::Clear() {
 MergedWordList::Record& MergedWordList::PrepareSpare() {
   if (size_ == records_.size()) records_.emplace_back();
   Record& spare = records_[size_];
-  spare.entry = EntryData();
+  spare.entry = kDefaultEntry;
   spare.group = 0;
   spare.next = kNone;
   spare.has_word = false;
