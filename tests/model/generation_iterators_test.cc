@@ -379,6 +379,19 @@ TEST_F(BreadthFirstPositionTest, AWholeKeyBeatsAPrefixWhateverTheScores) {
   EXPECT_EQ(records[1].entry.complete, 0);
 }
 
+TEST_F(BreadthFirstPositionTest, PathsFromDifferentStartsKeepTheirOwnRecords) {
+  iterator_->Expand(kAny, Edge(0, 1, "a", 1));
+  iterator_->Expand(kAny, Edge(1, 2, "b", 2));
+  BFSExpandEdge from_one = Edge(1, 2, "ab", 3);
+  from_one.start_at_root = true;
+  iterator_->Expand(kAny, from_one);
+  iterator_->MoveToLevel(2);
+  const std::vector<Merged> records = DrainRecords(iterator_.get());
+  ASSERT_EQ(Words(records), (std::vector<std::string>{"w", "w"}));
+  std::vector<std::vector<uint32_t>> paths = {EdgesOf(records[0].entry), EdgesOf(records[1].entry)};
+  EXPECT_THAT(paths, UnorderedElementsAre(ElementsAre(2u, 1u), ElementsAre(3u)));
+}
+
 TEST_F(BreadthFirstPositionTest, NothingIsReportedBeforeALevelIsMerged) {
   EXPECT_TRUE(iterator_->Done());
   EXPECT_FALSE(iterator_->GetCurrent(nullptr));

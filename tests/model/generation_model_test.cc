@@ -8,6 +8,7 @@
 #include "dictionary/dictionary_interface.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "model/generation/contribution.h"
 #include "tests/model/generation_test_support.h"
 
 namespace i18n_input::engine::hmm {
@@ -95,8 +96,11 @@ TEST_F(GenerationModelTest, LooksUpIdsInTheMemberThatOwnsThem) {
   std::string word;
   ASSERT_TRUE(model.GetValueById(entry.id, &word));
   EXPECT_EQ(word, "dog");
+  // Members that store no fingerprint are bucketed by the same checksum as those that do.
   uint16_t fingerprint = 0;
   EXPECT_TRUE(model.GetFingerprintById(entry.id, &fingerprint));
+  EXPECT_EQ(fingerprint, WordFingerprint("dog"));
+  EXPECT_NE(WordFingerprint("dog"), WordFingerprint("cat"));
 
   EXPECT_EQ(model.GetDictionaryIndexOfId(0x1234), 0x34);
   // Member 2 does not exist; member 0 holds no such entry.
