@@ -4,7 +4,7 @@
 // source and its type) through `StateInfoProviderInterface`.
 //
 // The token path of a state is a run of token-edge positions in the path store row of its end
-// vertex (see StatePathStore): the state names the run by a 24-bit offset and an 8-bit length.
+// vertex (see EdgePathStore): the state names the run by a 24-bit offset and an 8-bit length.
 #ifndef KEYLATTICE_DECODER_STATE_DECODING_STATE_H_
 #define KEYLATTICE_DECODER_STATE_DECODING_STATE_H_
 
@@ -43,10 +43,6 @@ struct DecodingState {
   static constexpr uint8_t kComplete = 0x08;      // the key was matched whole, not as a prefix
   static constexpr uint8_t kReadOnly = 0x10;      // the word's dictionary is read-only
   static constexpr uint8_t kCorrected = 0x20;     // the token path holds a correction edge
-
-  // The widths of the packed token path.
-  static constexpr uint32_t kMaxPathOffset = (1u << 24) - 1;
-  static constexpr uint32_t kMaxPathLength = (1u << 8) - 1;
 
   // The generation-model id of the word (the confident decoder keeps its own id form).
   uint64_t id = 0;

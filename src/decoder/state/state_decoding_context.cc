@@ -1,11 +1,14 @@
 #include "decoder/state/state_decoding_context.h"
 
+#include <optional>
+
 namespace i18n_input::engine::hmm {
 
 bool StateDecodingContext::StorePath(std::span<const int16_t> run, DecodingState* state) const {
-  uint32_t offset = 0;
-  if (!path_store->Append(state->end, run, &offset)) return false;
-  state->path_offset = offset;
+  if (run.empty()) return false;
+  const std::optional<uint32_t> offset = path_store->Append(state->end, run);
+  if (!offset) return false;
+  state->path_offset = *offset;
   state->path_length = static_cast<uint32_t>(run.size());
   return true;
 }

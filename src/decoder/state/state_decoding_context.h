@@ -11,19 +11,17 @@
 #include <cstdint>
 #include <span>
 
+#include "decoder/input/separator_manager.h"
 #include "decoder/state/decoding_state.h"
-#include "decoder/state/state_path_store.h"
+#include "decoder/token/confident_path_tracker.h"
+#include "decoder/token/edge_path_store.h"
+#include "decoder/token/token_edge.h"
 #include "lattice/lattice.h"
 #include "lattice/lattice_best_path_from_start_recorder.h"
 #include "lattice/lattice_best_path_to_end_recorder.h"
 
 namespace i18n_input::engine::hmm {
 
-struct TokenEdge;
-class SeparatorManager;
-class ConfidentPathTracker;
-
-using TokenLattice = lib::lattice::Lattice<TokenEdge>;
 using StateLattice = lib::lattice::Lattice<DecodingState>;
 
 struct StateDecodingContext {
@@ -34,11 +32,11 @@ struct StateDecodingContext {
   lib::lattice::LatticeBestPathFromStartRecorder* from_start_recorder = nullptr;
   lib::lattice::LatticeBestPathToEndRecorder* to_end_recorder = nullptr;
   StateLattice* state_lattice = nullptr;
-  StatePathStore* path_store = nullptr;
+  EdgePathStore* path_store = nullptr;
 
   // Appends `run` (the state's token-edge positions, last edge first) to the path store row of
   // `state->end` and points the state at it. False, leaving the state as it was, when the run
-  // cannot be stored or named by the state (see StatePathStore::Append).
+  // cannot be stored or named by the state (see EdgePathStore::Append).
   bool StorePath(std::span<const int16_t> run, DecodingState* state) const;
 
   // The best score of a path of states from vertex 0 to `vertex`; kNoPathScore when none is
