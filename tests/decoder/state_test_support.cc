@@ -154,4 +154,45 @@ std::vector<std::string> StateTestWorld::TokensOf(const DecodingState& state) co
   return out;
 }
 
+TextStateLattice::TextStateLattice(int states_per_vertex) {
+  lattice_.set_edge_limit(states_per_vertex);
+}
+
+DecodingState TextStateLattice::Loose(int start, int end, const std::string& text) {
+  DecodingState state;
+  state.id = texts_.size();
+  state.provider = this;
+  state.start = static_cast<int16_t>(start);
+  state.end = static_cast<int16_t>(end);
+  texts_.push_back(text);
+  return state;
+}
+
+void TextStateLattice::Add(int start, int end, const std::string& text, float score) {
+  DecodingState state = Loose(start, end, text);
+  state.score = score;
+  lattice_.AddEdge(state);
+}
+
+const DecodingState& TextStateLattice::At(int end, int index) const {
+  return *lattice_.GetEdge(end, index);
+}
+
+const DecodingState& TextStateLattice::Find(int start, int end) const {
+  for (const DecodingState& state : lattice_.GetEdges(end)) {
+    if (state.start == start) return state;
+  }
+  return At(end);
+}
+
+bool TextStateLattice::GetOutputString(const DecodingState& state, std::string* out) {
+  if (state.id >= texts_.size() || texts_[state.id] == "?") return false;
+  *out = texts_[state.id];
+  return true;
+}
+
+bool TextStateLattice::GetOutputKey(const DecodingState&, uint16_t*) { return false; }
+int TextStateLattice::GetDataSourceIndex(const DecodingState&) { return -1; }
+int TextStateLattice::GetStateType(const DecodingState&) { return kDictionaryStateType; }
+
 }  // namespace i18n_input::engine::hmm::testing

@@ -34,6 +34,32 @@ struct StateTestWord {
 proto::DecoderSetting StateSetting(const std::vector<int>& sub_decoder_types,
                                    int states_per_vertex = 16);
 
+// A state lattice of states that stand for given texts, for the parts that only read states.
+class TextStateLattice : public StateInfoProviderInterface {
+ public:
+  explicit TextStateLattice(int states_per_vertex = 8);
+
+  // Adds a state over start-end standing for `text`; a state of text "?" has no text.
+  void Add(int start, int end, const std::string& text, float score = 0.0f);
+  // The visible state at `index` of vertex `end`.
+  const DecodingState& At(int end, int index = 0) const;
+  // The first visible state over start-end.
+  const DecodingState& Find(int start, int end) const;
+  // A state over start-end standing for `text` that is not in the lattice.
+  DecodingState Loose(int start, int end, const std::string& text);
+
+  StateLattice& lattice() { return lattice_; }
+
+  bool GetOutputString(const DecodingState& state, std::string* out) override;
+  bool GetOutputKey(const DecodingState& state, uint16_t* out) override;
+  int GetDataSourceIndex(const DecodingState& state) override;
+  int GetStateType(const DecodingState& state) override;
+
+ private:
+  StateLattice lattice_;
+  std::vector<std::string> texts_;  // by state id
+};
+
 class StateTestWorld {
  public:
   // The fixture's words; or, when `words` is given, a dictionary of those words over the
