@@ -1,6 +1,6 @@
 // The one lattice container of the engine: vertices are input positions numbered from 0, and
 // every edge runs from a start vertex to a strictly later end vertex under which it is stored.
-// Each vertex shows a bounded number of edges (see VertexEdges). Beside the edges the lattice
+// Each vertex shows a bounded number of edges (see BoundedBestList). Beside the edges the lattice
 // keeps, on every insertion, which vertices reach which, which direct edges were added and the
 // smallest start of the edges ending at each vertex, so that reachability is one bit test.
 //
@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "base/logging.h"
+#include "lattice/bounded_best_list.h"
 #include "lattice/scored_edge_comparator.h"
 #include "lattice/vertex_bit_rows.h"
-#include "lattice/vertex_edges.h"
 
 namespace i18n_input::engine::lib::lattice {
 
@@ -39,6 +39,10 @@ inline constexpr uint32_t kMaxEdgesPerVertex = 32767;
 inline uint32_t ClampEdgeLimit(int64_t limit) {
   return static_cast<uint32_t>(std::clamp<int64_t>(limit, 0, kMaxEdgesPerVertex));
 }
+
+// The bounded list of the edges that end at one vertex.
+template <typename Edge, typename Comparator>
+using VertexEdges = BoundedBestList<Edge, Comparator>;
 
 template <typename Edge, typename Comparator = hmm::ScoredEdgeComparator>
 class Lattice {
@@ -77,27 +81,27 @@ class Lattice {
   // The number of edges vertex v shows; 0 past the vertex count or without a list.
   uint32_t GetEdgeCount(int v) const {
     const EdgeList* list = ListAt(v);
-    return list ? list->visible_count() : 0;
+    return list ? list->count() : 0;
   }
 
   // The visible edge at `index` of vertex v, or null.
   const Edge* GetEdge(int v, int64_t index) const {
     const EdgeList* list = ListAt(v);
-    if (!list || index < 0 || index >= list->visible_count()) return nullptr;
-    return &list->visible()[index];
+    if (!list || index < 0 || index >= list->count()) return nullptr;
+    return &list->counted()[index];
   }
 
   // The visible edges of vertex v, in position order; empty past the vertex count.
   std::span<const Edge> GetEdges(int v) const {
     const EdgeList* list = ListAt(v);
-    return list ? list->visible() : std::span<const Edge>();
+    return list ? list->counted() : std::span<const Edge>();
   }
 
   // The visible edges of vertex v for reordering or rescoring in place; the vertex's heap order
   // is given up, so the next insertion into a full list arranges it anew.
   std::span<Edge> ReorderEdges(int v) {
     const EdgeList* list = ListAt(v);
-    return list ? lists_[v]->ReorderVisible() : std::span<Edge>();
+    return list ? lists_[v]->ReorderCounted() : std::span<Edge>();
   }
 
   // One more than the highest end vertex added; 0 for an empty lattice.
