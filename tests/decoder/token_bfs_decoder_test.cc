@@ -127,6 +127,24 @@ TEST_F(BFSTokenDecoderTest, ATokenFromABulkEdgeOfLanguageZeroIsMarked) {
   EXPECT_EQ(harness.SpansAt(3), (std::vector<TokenSpan>{{0, 3, 2}, {0, 3, 3}, {1, 3, 4}}));
 }
 
+TEST_F(BFSTokenDecoderTest, DecodingReportsWhereTheTokenLatticeEnded) {
+  TokenDecoderHarness harness("BFSTokenDecoder");
+  Bind(&harness, korean_.token_dictionary.get());
+  // Appends a key and decodes from its vertex, as the engine does; what the decoder reports.
+  const auto type = [&](const std::string& key) {
+    const int v = harness.input().Append(std::vector<ScoredInput>{{key, 0.0f}}, kKeyedInput);
+    return harness.decoder().DecodeFrom(v);
+  };
+  // ㅎ alone is no token: the lattice still ends at 0, and the state pass must start there.
+  EXPECT_EQ(type("ㅎ"), 0);
+  EXPECT_EQ(type("ㅏ"), 0);
+  ASSERT_EQ(harness.decoder().token_lattice().vertex_count(), 3);
+  EXPECT_EQ(type("ㄴ"), 3);
+  EXPECT_EQ(harness.decoder().DecodeFrom(1), 1);
+  EXPECT_EQ(type("ㅋ"), 4);  // no token ends at 4
+  EXPECT_EQ(type("ㅋ"), 4);
+}
+
 TEST_F(BFSTokenDecoderTest, ASingleVertexOrNoDictionaryGivesNoTokens) {
   TokenDecoderHarness harness("BFSTokenDecoder");
   Bind(&harness, korean_.token_dictionary.get());
