@@ -252,11 +252,13 @@ void DecoderWorld::EnrollCorrectorTokenDictionary(const std::string& data_id,
 
 void DecoderWorld::EnrollTokenExpander(
     const std::string& data_id, int32_t type,
-    const std::map<uint32_t, std::vector<std::pair<uint32_t, float>>>& map) {
+    const std::map<uint32_t, std::vector<std::pair<uint32_t, float>>>& map,
+    bool identity_when_missing) {
   proto::TokenExpanderMetaData metadata;
   metadata.set_type(static_cast<proto::TokenExpanderMetaData::ExpanderType>(type));
   metadata.set_category(kAnyCategory);
   metadata.set_language(kAnyLanguage);
+  metadata.set_identity_when_missing(identity_when_missing);
   std::vector<InMemoryExpanderSource> sources;
   for (const auto& [source, targets] : map) sources.push_back({source, targets});
   AddData(data_id, proto::DataInfo::TOKEN_EXPANDER,

@@ -99,9 +99,11 @@ class DecoderWorld {
   void EnrollCorrectorTokenDictionary(const std::string& data_id,
                                       const TokenDictionaryInterface& dictionary);
   // Enrols an in-memory token expander of `type` (1 or 2 for the decoders) mapping each source
-  // id to its (target id, score) pairs, and lists it (type 21).
+  // id to its (target id, score) pairs, and lists it (type 21). A token the map doesn't hold
+  // expands to itself when `identity_when_missing`, else to nothing.
   void EnrollTokenExpander(const std::string& data_id, int32_t type,
-                           const std::map<uint32_t, std::vector<std::pair<uint32_t, float>>>& map);
+                           const std::map<uint32_t, std::vector<std::pair<uint32_t, float>>>& map,
+                           bool identity_when_missing = true);
   void SetDecoderSetting(const proto::DecoderSetting& setting);
   void SetSetting(SettingType type, const std::string& value);
 

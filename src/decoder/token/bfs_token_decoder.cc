@@ -1,5 +1,6 @@
 #include "decoder/token/bfs_token_decoder.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/callback.h"
@@ -48,9 +49,9 @@ void BFSTokenDecoder::Truncate(int32_t vertex) {
 }
 
 int32_t BFSTokenDecoder::DecodeFrom(int32_t vertex) {
-  Truncate(vertex);
+  const int32_t first_changed = BeginDecoding(vertex);
   const int32_t vertex_count = input_lattice().vertex_count();
-  for (int32_t u = vertex; u < vertex_count; ++u) {
+  for (int32_t u = std::max(vertex, 0); u < vertex_count; ++u) {
     try {
       DecodeVertex(u);
     } catch (const std::bad_alloc&) {
@@ -58,7 +59,7 @@ int32_t BFSTokenDecoder::DecodeFrom(int32_t vertex) {
       LOG(ERROR) << "Out of memory decoding the tokens ending at " << u;
     }
   }
-  return vertex;
+  return first_changed;
 }
 
 void BFSTokenDecoder::DecodeVertex(int32_t u) {
