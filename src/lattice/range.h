@@ -14,6 +14,9 @@ struct Range {
   friend bool operator==(const Range&, const Range&) = default;
 };
 
+// What an operation that fails returns in place of a range.
+inline constexpr Range kFailedRange{-1, -1};
+
 }  // namespace i18n_input::engine::hmm
 
 namespace i18n_input::engine::lib::viterbi {
