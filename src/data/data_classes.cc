@@ -1,9 +1,16 @@
 #include "data/data_classes.h"
 
+#include <memory>
+#include <utility>
+
 #include "base/registerer.h"
 #include "config/data_manager_interface.h"
+#include "data/typed_item.h"
+#include "dictionary/static_dictionary.h"
 #include "model/ngram/array_bigram_model_reader.h"
 #include "model/ngram/composed_ngram_model_reader.h"
+#include "token/dictionary/token_dictionary_interface.h"
+#include "token/expander/token_expander_factory.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -47,20 +54,41 @@ bool ReportsTokenCategory(DataType type) {
   }
 }
 
-// The classes of the dictionaries, token dictionaries and token expanders are not part of the
-// library yet: until each joins here, items of its data types don't load.
-//   static dictionaries (1, 15, 22, 25): a new, empty object, `Load` of the whole item;
-//   user dictionaries (2, 3, 23, 24): `LoadOrInitialize` with the record's token category;
-//   token dictionaries and expanders: `LoadTypedItem` with their registry and factory.
+namespace {
 
-DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& /*record*/,
-                                            const MemoryChunk& /*bytes*/) {
-  return {};
+// A new, empty object of the class, loaded from the whole item.
+template <typename Dictionary>
+DataRef<DictionaryInterface> LoadWholeItem(const MemoryChunk& bytes) {
+  auto dictionary = std::make_unique<Dictionary>();
+  if (dictionary->Load(bytes) == 0) return {};
+  return DataRef<DictionaryInterface>::Make(std::move(dictionary));
 }
 
-DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& /*bytes*/) { return {}; }
+}  // namespace
 
-DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& /*bytes*/) { return {}; }
+// Items of the data types whose classes have not joined the switch below don't load.
+
+DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
+                                            const MemoryChunk& bytes) {
+  switch (record.data_type) {
+    case proto::DataInfo::STATIC_DICTIONARY:
+    case proto::DataInfo::STATIC_DICTIONARY_WITHOUT_CATEGORY:
+      return LoadWholeItem<StaticDictionary>(bytes);
+    default:
+      return {};
+  }
+}
+
+DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& bytes) {
+  return DataRef<TokenDictionaryInterface>::Make(
+      LoadTypedItem(bytes, [](const std::string& class_name) {
+        return TokenDictionaryRegisterer::CreateByName(class_name);
+      }));
+}
+
+DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& bytes) {
+  return DataRef<TokenExpanderInterface>::Make(LoadTypedItem(bytes, &CreateTokenExpander));
+}
 
 // Language models are made by their data type, not through the reader registry, and loaded
 // from the whole item.
@@ -80,13 +108,12 @@ DataRef<LanguageModelReaderBase> LoadLanguageModel(DataType type, const MemoryCh
   return DataRef<LanguageModelReaderBase>::Make(std::move(reader));
 }
 
-// No object of these classes is loaded until their loaders above join, so none reaches here.
-int32_t TokenCategoryOf(const DictionaryInterface& /*dictionary*/) {
-  return DataManagerInterface::kNoTokenCategory;
+int32_t TokenCategoryOf(const DictionaryInterface& dictionary) {
+  return static_cast<int32_t>(dictionary.GetTokenCategory());
 }
 
-int32_t TokenCategoryOf(const TokenDictionaryInterface& /*token_dictionary*/) {
-  return DataManagerInterface::kNoTokenCategory;
+int32_t TokenCategoryOf(const TokenDictionaryInterface& token_dictionary) {
+  return token_dictionary.GetCategory();
 }
 
 std::unique_ptr<Twiddler> CreateTwiddler() {

@@ -1,0 +1,138 @@
+// The read-only dictionary of two tries: a key trie that gives each key string a key id, and a
+// value trie that holds each distinct value string once, with the value's raw data as its trie
+// value. Between them, the key-value node table gives the value id of every entry, the payload
+// table one byte per entry, and the optional fingerprint table a 16-bit checksum per value id.
+// The entries of one key occupy consecutive entry indices. The image is read in place.
+//
+// Image, every part zero-padded to a multiple of 8:
+//
+//   header        u32 length and bytes of the key trie kind, the same for the value trie kind,
+//                 u32 entry count N, u32 token category, u8 fingerprints present, u8 compacted
+//                 layout, u8 value only, u8 carried flag, u8 read-only flag
+//   key trie      the image of its kind                                  (not value only)
+//   node table    u64 size S, then S bytes: basic layout N u32 value ids;  (not value only)
+//                 compacted layout a packed vector image
+//   payloads      N bytes                                                (not value only)
+//   range index   packed vector images of A, then of B          (compacted, not value only)
+//   value trie    the image of its kind
+//   fingerprints  one u16 per value id                                   (fingerprints present)
+//
+// Basic layout: a key's trie value is the u32 (first entry index << 9) | count. Compacted layout:
+// the entries are numbered in key id order and the key trie holds no values; A lists the key ids
+// of the keys with more than one value, then the number of keys, and B the first entry index of
+// each of them, then N.
+#ifndef KEYLATTICE_DICTIONARY_STATIC_DICTIONARY_H_
+#define KEYLATTICE_DICTIONARY_STATIC_DICTIONARY_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dictionary/dictionary_interface.h"
+#include "storage/flat_vector.h"
+#include "storage/memory_chunk.h"
+#include "trie/trie_interface.h"
+
+namespace i18n_input::engine::hmm {
+
+class StaticDictionary : public DictionaryInterface {
+ public:
+  static constexpr char kClassName[] = "StaticDictionary";
+
+  struct Header {
+    std::string key_trie_type;
+    std::string value_trie_type;
+    uint32_t num_entries = 0;
+    uint32_t token_category = 0;
+    uint8_t has_fingerprints = 0;
+    uint8_t compacted = 0;
+    uint8_t value_only = 0;
+    uint8_t carried_flag = 1;
+    uint8_t read_only_flag = 1;
+  };
+
+  // Everything a loaded dictionary holds; a load or a build fills one and hands it over whole.
+  struct Parts {
+    Header header;
+    std::unique_ptr<TrieInterface> key_trie;
+    std::unique_ptr<TrieInterface> value_trie;
+    MemoryChunk node_table;
+    MemoryChunk payloads;
+    MemoryChunk fingerprints;
+    FlatVector range_keys;
+    FlatVector range_starts;
+  };
+
+  // The entries of one key: entry indices first ... first + count - 1.
+  struct Range {
+    uint32_t first = 0;
+    uint32_t count = 0;
+
+    bool operator==(const Range&) const = default;
+  };
+
+  class KeyIterator;
+  class ValueIterator;
+  class BFSKeyIterator;
+  class BFSValueIterator;
+
+  StaticDictionary() = default;
+  ~StaticDictionary() override;
+  StaticDictionary(const StaticDictionary&) = delete;
+  StaticDictionary& operator=(const StaticDictionary&) = delete;
+
+  // A loaded dictionary made of built parts; null when the parts do not agree with each other.
+  static std::unique_ptr<StaticDictionary> FromParts(Parts parts);
+
+  uint64_t Load(const MemoryChunk& image) override;
+  bool Save(StoragePersisterInterface* writer) const override;
+  uint64_t GetSerializedSize() const override;
+  uint32_t GetNumEntries() const override { return loaded_ ? header_.num_entries : 0; }
+  uint32_t GetTokenCategory() const override { return loaded_ ? header_.token_category : 0; }
+  bool IsReadOnly() const override { return !loaded_ || header_.read_only_flag != 0; }
+  IteratorPtr NewKeyIterator(uint32_t type) const override;
+  IteratorPtr NewValueIterator(uint32_t type) const override;
+  BFSIteratorPtr NewBFSKeyIterator(const TrieInterface::BFSIteratorOptions& options) const override;
+  BFSIteratorPtr NewBFSValueIterator(
+      const TrieInterface::BFSIteratorOptions& options) const override;
+  bool GetKeyById(uint64_t id, std::string* key) const override;
+  bool GetValueById(uint64_t id, std::string* value) const override;
+  bool GetPayloadById(uint64_t id, MemoryChunk* payload) const override;
+  bool GetValueDataById(uint64_t id, MemoryChunk* value_data) const override;
+  bool GetFingerprintById(uint64_t id, uint16_t* fingerprint) const override;
+  EditorPtr NewEditor() override { return nullptr; }
+
+  // What the iterators read. Each checks its id against the tables; false when not loaded.
+  bool GetRange(uint32_t key_id, Range* range) const;
+  bool GetEntryValueId(uint32_t entry, uint32_t* value_id) const;
+  // A null `payload` only asks whether the entry exists.
+  bool GetEntryPayload(uint32_t entry, MemoryChunk* payload) const;
+  bool GetValueFingerprint(uint32_t value_id, uint16_t* fingerprint) const;
+  bool GetValueString(uint32_t value_id, std::string* value) const;
+  bool GetValueData(uint32_t value_id, MemoryChunk* value_data) const;
+
+  bool loaded() const { return loaded_; }
+  const Header& header() const { return header_; }
+
+ private:
+  bool Adopt(Parts parts);
+  bool GetEntryIndex(uint64_t id, uint32_t* entry) const;
+  bool GetValueIdOf(uint64_t id, uint32_t* value_id) const;
+  bool GetCompactedRange(uint32_t key_id, Range* range) const;
+
+  bool loaded_ = false;
+  Header header_;
+  std::unique_ptr<TrieInterface> key_trie_;
+  std::unique_ptr<TrieInterface> value_trie_;
+  // The basic layout reads the node table as u32s; the compacted one through `compact_nodes_`.
+  MemoryChunk node_table_;
+  FlatVector compact_nodes_;
+  MemoryChunk payloads_;
+  MemoryChunk fingerprints_;
+  FlatVector range_keys_;
+  FlatVector range_starts_;
+};
+
+}  // namespace i18n_input::engine::hmm
+
+#endif  // KEYLATTICE_DICTIONARY_STATIC_DICTIONARY_H_

@@ -1,0 +1,223 @@
+// The iterators of `StaticDictionary`. Key iterators walk the key trie and, on each key, step
+// through the key's entries; value iterators walk the value trie. The depth-first and the
+// breadth-first forms differ only in how they move, so each form is a thin layer over a cursor
+// that reads entries (keys) or value strings (values).
+#ifndef KEYLATTICE_DICTIONARY_STATIC_DICTIONARY_ITERATORS_H_
+#define KEYLATTICE_DICTIONARY_STATIC_DICTIONARY_ITERATORS_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dictionary/dictionary_interface.h"
+#include "dictionary/static_dictionary.h"
+#include "trie/trie_interface.h"
+
+namespace i18n_input::engine::hmm {
+namespace static_dictionary_internal {
+
+// Stands on one entry of one key at a time. Keys whose range cannot be read, is empty or passes
+// the entry count are skipped, so the cursor is either on an entry of a sound key or done.
+template <typename Interface, typename TrieIterator>
+class KeyCursor : public Interface {
+ public:
+  KeyCursor(const StaticDictionary* dictionary, ReleasedPtr<TrieIterator> trie_iterator)
+      : dictionary_(dictionary), trie_iterator_(std::move(trie_iterator)) {}
+
+  bool GetKey(std::string* key) override { return trie_iterator_->GetKey(key); }
+  bool GetValue(std::string* value) override {
+    uint32_t value_id;
+    return CurrentValueId(&value_id) && dictionary_->GetValueString(value_id, value);
+  }
+  bool GetPayload(MemoryChunk* payload) override {
+    uint32_t entry;
+    return CurrentEntry(&entry) && dictionary_->GetEntryPayload(entry, payload);
+  }
+  bool GetValueData(MemoryChunk* value_data) override {
+    uint32_t value_id;
+    return CurrentValueId(&value_id) && dictionary_->GetValueData(value_id, value_data);
+  }
+  bool GetId(uint64_t* id) override {
+    uint32_t key_id;
+    if (!trie_iterator_->GetId(&key_id)) return false;
+    if (id != nullptr) *id = dictionary_utils::MakeEntryId(key_id, position_);
+    return true;
+  }
+  bool GetFingerprint(uint16_t* fingerprint) override {
+    uint32_t value_id;
+    return CurrentValueId(&value_id) && dictionary_->GetValueFingerprint(value_id, fingerprint);
+  }
+  bool Done() override { return trie_iterator_->Done(); }
+  void Next() override {
+    if (position_ < range_.count) ++position_;
+    if (position_ >= range_.count) {
+      trie_iterator_->Next();
+      SkipToValidKey();
+    }
+  }
+
+ protected:
+  void ClearRange() {
+    range_ = {};
+    position_ = 0;
+  }
+
+  void SkipToValidKey() {
+    ClearRange();
+    while (!trie_iterator_->Done()) {
+      uint32_t key_id;
+      StaticDictionary::Range range;
+      if (trie_iterator_->GetId(&key_id) && dictionary_->GetRange(key_id, &range) &&
+          range.count != 0 && uint64_t{range.first} + range.count <= dictionary_->GetNumEntries()) {
+        range_ = range;
+        return;
+      }
+      trie_iterator_->Next();
+    }
+  }
+
+  TrieIterator& trie_iterator() { return *trie_iterator_; }
+
+ private:
+  // The entry index that the cursor stands on; false when it stands on none.
+  bool CurrentEntry(uint32_t* entry) {
+    if (position_ >= range_.count || trie_iterator_->Done()) return false;
+    *entry = range_.first + position_;
+    return true;
+  }
+  bool CurrentValueId(uint32_t* value_id) {
+    uint32_t entry;
+    return CurrentEntry(&entry) && dictionary_->GetEntryValueId(entry, value_id);
+  }
+
+  const StaticDictionary* dictionary_;
+  ReleasedPtr<TrieIterator> trie_iterator_;
+  StaticDictionary::Range range_;
+  uint32_t position_ = 0;
+};
+
+// Stands on value strings: its id is the value id, and it knows no key or payload.
+template <typename Interface, typename TrieIterator>
+class ValueCursor : public Interface {
+ public:
+  ValueCursor(const StaticDictionary* dictionary, ReleasedPtr<TrieIterator> trie_iterator)
+      : dictionary_(dictionary), trie_iterator_(std::move(trie_iterator)) {}
+
+  bool GetKey(std::string* /*key*/) override { return false; }
+  bool GetValue(std::string* value) override { return trie_iterator_->GetKey(value); }
+  bool GetPayload(MemoryChunk* /*payload*/) override { return false; }
+  bool GetValueData(MemoryChunk* value_data) override {
+    return trie_iterator_->GetValue(value_data);
+  }
+  bool GetId(uint64_t* id) override {
+    uint32_t value_id;
+    if (!trie_iterator_->GetId(&value_id)) return false;
+    if (id != nullptr) *id = value_id;
+    return true;
+  }
+  bool GetFingerprint(uint16_t* fingerprint) override {
+    uint32_t value_id;
+    return trie_iterator_->GetId(&value_id) &&
+           dictionary_->GetValueFingerprint(value_id, fingerprint);
+  }
+  bool Done() override { return trie_iterator_->Done(); }
+  void Next() override { trie_iterator_->Next(); }
+
+ protected:
+  void ClearRange() {}
+  void SkipToValidKey() {}
+  TrieIterator& trie_iterator() { return *trie_iterator_; }
+
+ private:
+  const StaticDictionary* dictionary_;
+  ReleasedPtr<TrieIterator> trie_iterator_;
+};
+
+// The depth-first moves over a cursor.
+template <typename Cursor>
+class DepthFirst : public Cursor {
+ public:
+  using Cursor::Cursor;
+
+  bool Extend(const char* bytes, uint64_t length) override {
+    const bool extended = this->trie_iterator().Extend(bytes, length);
+    if (extended) this->SkipToValidKey();
+    return extended;
+  }
+  bool Pop() override {
+    this->ClearRange();
+    return this->trie_iterator().Pop();
+  }
+  uint64_t GetDepth() override { return this->trie_iterator().GetDepth(); }
+  void Reset() override {
+    this->trie_iterator().Reset();
+    this->ClearRange();
+  }
+};
+
+// The breadth-first moves and the lattice queries over a cursor.
+template <typename Cursor>
+class BreadthFirst : public Cursor {
+ public:
+  using Cursor::Cursor;
+
+  void Expand(const BFSExpandEdge& edge) override { this->trie_iterator().Expand(edge); }
+  bool MoveToLevel(int32_t level) override {
+    const bool moved = this->trie_iterator().MoveToLevel(level);
+    this->SkipToValidKey();
+    return moved;
+  }
+  void Rollback(int32_t level) override { this->trie_iterator().Rollback(level); }
+  bool GetCurrentNode(uint32_t* node) override {
+    return this->trie_iterator().GetCurrentNode(node);
+  }
+  bool GetEdgePath(uint32_t node, std::vector<std::pair<uint32_t, uint32_t>>* path) override {
+    return this->trie_iterator().GetEdgePath(node, path);
+  }
+  bool GetNodeInfo(uint32_t node, std::pair<uint32_t, uint32_t>* info) override {
+    return this->trie_iterator().GetNodeInfo(node, info);
+  }
+  bool GetNodeScore(uint32_t node, float* score) override {
+    return this->trie_iterator().GetNodeScore(node, score);
+  }
+  bool HasValue() override { return this->trie_iterator().HasValue(); }
+  void SetPruner(BFSPrunerInterface* pruner) override { this->trie_iterator().SetPruner(pruner); }
+  void SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter) override {
+    this->trie_iterator().SetPrefixArbiter(arbiter);
+  }
+};
+
+}  // namespace static_dictionary_internal
+
+class StaticDictionary::KeyIterator final
+    : public static_dictionary_internal::DepthFirst<static_dictionary_internal::KeyCursor<
+          DictionaryInterface::Iterator, TrieInterface::Iterator>> {
+ public:
+  using DepthFirst::DepthFirst;
+};
+
+class StaticDictionary::ValueIterator final
+    : public static_dictionary_internal::DepthFirst<static_dictionary_internal::ValueCursor<
+          DictionaryInterface::Iterator, TrieInterface::Iterator>> {
+ public:
+  using DepthFirst::DepthFirst;
+};
+
+class StaticDictionary::BFSKeyIterator final
+    : public static_dictionary_internal::BreadthFirst<static_dictionary_internal::KeyCursor<
+          DictionaryInterface::BFSIterator, TrieInterface::BFSIterator>> {
+ public:
+  using BreadthFirst::BreadthFirst;
+};
+
+class StaticDictionary::BFSValueIterator final
+    : public static_dictionary_internal::BreadthFirst<static_dictionary_internal::ValueCursor<
+          DictionaryInterface::BFSIterator, TrieInterface::BFSIterator>> {
+ public:
+  using BreadthFirst::BreadthFirst;
+};
+
+}  // namespace i18n_input::engine::hmm
+
+#endif  // KEYLATTICE_DICTIONARY_STATIC_DICTIONARY_ITERATORS_H_

@@ -1,0 +1,34 @@
+#include "dictionary/trie_image.h"
+
+#include "storage/framing.h"
+#include "trie/trie_factory.h"
+
+namespace i18n_input::engine::hmm {
+
+std::unique_ptr<TrieInterface> LoadTrieAt(const std::string& type_name, const MemoryChunk& image,
+                                          uint64_t* pos) {
+  if (*pos >= image.size()) return nullptr;
+  std::unique_ptr<TrieInterface> trie = CreateTrie(type_name);
+  if (trie == nullptr) return nullptr;
+  const uint64_t left = image.size() - *pos;
+  const uint64_t consumed = trie->Load(image.SubChunk(*pos, left));
+  const uint64_t padded = RoundUpToAlignment(consumed, kDictionaryAlignment);
+  if (consumed == 0 || padded < consumed || padded > left) return nullptr;
+  *pos += padded;
+  return trie;
+}
+
+bool WritePadding(uint64_t size, StoragePersisterInterface* writer) {
+  static constexpr char kZeros[kDictionaryAlignment] = {};
+  return writer->Write(kZeros, RoundUpToAlignment(size, kDictionaryAlignment) - size);
+}
+
+bool SaveTriePadded(const TrieInterface& trie, StoragePersisterInterface* writer) {
+  return trie.Save(writer) && WritePadding(trie.GetSerializedSize(), writer);
+}
+
+uint64_t PaddedTrieSize(const TrieInterface& trie) {
+  return RoundUpToAlignment(trie.GetSerializedSize(), kDictionaryAlignment);
+}
+
+}  // namespace i18n_input::engine::hmm
