@@ -237,13 +237,13 @@ bool Lattice<Edge, Comparator>::FindPath(int from, int to, std::vector<const Edg
 template <typename Edge, typename Comparator>
 void Lattice<Edge, Comparator>::PruneRange(int start, int end) {
   const int last = GetLastVertex();
-  const int list_end = std::min(end + 1, last);
-  for (int v = std::max(start + 1, 0); v < list_end; ++v) {
+  const int list_end = static_cast<int>(std::min<int64_t>(int64_t{end} + 1, last));
+  for (int v = std::max(start, -1) + 1; v < list_end; ++v) {
     if (static_cast<size_t>(v) < lists_.size() && !IsConnected(v, last)) DropList(v);
   }
   const int n = static_cast<int>(reach_.row_count()) - 1;
-  const int row_end = std::min(end + 1, n);
-  for (int v = std::max(start + 1, 0); v < row_end; ++v) {
+  const int row_end = static_cast<int>(std::min<int64_t>(int64_t{end} + 1, n));
+  for (int v = std::max(start, -1) + 1; v < row_end; ++v) {
     if (!reach_.Test(n, v)) {
       reach_.ClearRow(v);
       adjacent_.ClearRow(v);
