@@ -5,9 +5,12 @@
 
 #include "base/registerer.h"
 #include "config/data_manager_interface.h"
+#include "data/typed_item.h"
 #include "dictionary/static_dictionary.h"
 #include "model/ngram/array_bigram_model_reader.h"
 #include "model/ngram/composed_ngram_model_reader.h"
+#include "token/dictionary/token_dictionary_interface.h"
+#include "token/expander/token_expander_factory.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -63,11 +66,7 @@ DataRef<DictionaryInterface> LoadWholeItem(const MemoryChunk& bytes) {
 
 }  // namespace
 
-// The classes of the other dictionaries, token dictionaries and token expanders are not part of
-// the library yet: until each joins here, items of its data types don't load.
-//   static dictionaries (22, 25): a new, empty object, `Load` of the whole item;
-//   user dictionaries (2, 3, 23, 24): `LoadOrInitialize` with the record's token category;
-//   token dictionaries and expanders: `LoadTypedItem` with their registry and factory.
+// Items of the data types whose classes have not joined the switch below don't load.
 
 DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
                                             const MemoryChunk& bytes) {
@@ -80,9 +79,16 @@ DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
   }
 }
 
-DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& /*bytes*/) { return {}; }
+DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& bytes) {
+  return DataRef<TokenDictionaryInterface>::Make(
+      LoadTypedItem(bytes, [](const std::string& class_name) {
+        return TokenDictionaryRegisterer::CreateByName(class_name);
+      }));
+}
 
-DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& /*bytes*/) { return {}; }
+DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& bytes) {
+  return DataRef<TokenExpanderInterface>::Make(LoadTypedItem(bytes, &CreateTokenExpander));
+}
 
 // Language models are made by their data type, not through the reader registry, and loaded
 // from the whole item.
@@ -106,10 +112,8 @@ int32_t TokenCategoryOf(const DictionaryInterface& dictionary) {
   return static_cast<int32_t>(dictionary.GetTokenCategory());
 }
 
-// No token dictionary is loaded until its loader above joins, so none reaches here.
-
-int32_t TokenCategoryOf(const TokenDictionaryInterface& /*token_dictionary*/) {
-  return DataManagerInterface::kNoTokenCategory;
+int32_t TokenCategoryOf(const TokenDictionaryInterface& token_dictionary) {
+  return token_dictionary.GetCategory();
 }
 
 std::unique_ptr<Twiddler> CreateTwiddler() {
