@@ -104,10 +104,9 @@ void StateDecoder::SetTokenDictionary(const TokenDictionaryInterface* dictionary
 void StateDecoder::DecodeFrom(int vertex) {
   vertex = std::clamp(vertex, 0, kNoVertex - 1);
   CutBack(vertex);
-  // A pass that starts at the first vertex reaches the sub-state decoders even while the token
-  // lattice is empty (the first key formed no token): decoders that must restart from the first
-  // vertex after a new model would otherwise refuse every later vertex.
-  const int last = std::max<int>(context_.token_lattice->GetLastVertex(), std::min(vertex, 1));
+  // The token pass reports where the token lattice ended, so a pass never starts past a vertex
+  // that the sub-state decoders have not seen.
+  const int last = context_.token_lattice->GetLastVertex();
   for (int w = vertex; w <= last; ++w) {
     for (const auto& decoder : sub_decoders_) decoder->Decode(w);
   }

@@ -22,12 +22,8 @@
 #include "decoder/state/state_decoding_context.h"
 #include "decoder/token/edge_path_store.h"
 #include "decoder/token/lattice_path_iterator.h"
+#include "lattice/viterbi_decoder.h"
 #include "proto/decoder_setting.pb.h"
-
-namespace i18n_input::engine::lib::viterbi {
-template <typename Edge>
-class ViterbiDecoder;
-}  // namespace i18n_input::engine::lib::viterbi
 
 namespace i18n_input::engine::hmm {
 
