@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/logging.h"
+#include "decoder/state/sub_state_decoder_registry.h"
 #include "model/generation/contribution.h"
 #include "model/generation/entry_data.h"
 
@@ -310,5 +311,20 @@ bool T13nDictionaryStateDecoder::GetOutputKey(const DecodingState& state, uint16
   *out = WordFingerprint(stored);
   return true;
 }
+
+namespace {
+
+template <typename Decoder>
+std::unique_ptr<StateDecoderBase> NewDecoder(const SubStateDecoderArgs& args) {
+  return std::make_unique<Decoder>(args.context, args.generation_model, args.options);
+}
+
+const bool kDictionaryRegistered = RegisterSubStateDecoder(
+    proto::SubStateDecoderSetting::DICTIONARY_DECODER, &NewDecoder<DictionaryStateDecoder>);
+const bool kT13nRegistered =
+    RegisterSubStateDecoder(proto::SubStateDecoderSetting::T13N_DICTIONARY_DECODER,
+                            &NewDecoder<T13nDictionaryStateDecoder>);
+
+}  // namespace
 
 }  // namespace i18n_input::engine::hmm

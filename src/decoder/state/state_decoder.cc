@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/logging.h"
-#include "decoder/state/dictionary_state_decoder.h"
+#include "decoder/state/sub_state_decoder_registry.h"
 #include "lattice/scored_edge_comparator.h"
 
 namespace i18n_input::engine::hmm {
@@ -74,21 +74,19 @@ void StateDecoder::ApplyDecoderSetting(const proto::DecoderSetting& setting) {
 }
 
 std::unique_ptr<StateDecoderBase> StateDecoder::CreateSubDecoder(const SubSetting& setting) {
+  // The current model goes to the new decoder, which then needs no SetGenerationModel.
+  const SubStateDecoderArgs args{context_,         generation_model_, completion_model_,
+                                 viterbi_decoder_, token_builder_,    options_,
+                                 setting};
+  std::unique_ptr<StateDecoderBase> decoder;
   try {
-    switch (setting.type()) {
-      case SubSetting::DICTIONARY_DECODER:
-        return std::make_unique<DictionaryStateDecoder>(context_, generation_model_, options_);
-      case SubSetting::T13N_DICTIONARY_DECODER:
-        return std::make_unique<T13nDictionaryStateDecoder>(context_, generation_model_, options_);
-      default:
-        break;
-    }
+    decoder = CreateSubStateDecoder(args);
   } catch (const std::bad_alloc&) {
     LOG(ERROR) << "Out of memory creating a sub-state decoder of type " << setting.type();
     return nullptr;
   }
-  LOG(ERROR) << "Unkown decoder type : " << setting.type();
-  return nullptr;
+  if (!decoder) LOG(ERROR) << "Unkown decoder type : " << setting.type();
+  return decoder;
 }
 
 void StateDecoder::SetGenerationModel(const GenerationModelInterface* model) {
