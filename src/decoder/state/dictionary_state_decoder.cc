@@ -270,11 +270,13 @@ void DictionaryStateDecoder::FinishDecoding(int /*vertex*/, int* first_changed_v
 void DictionaryStateDecoder::Truncate(int /*vertex*/) {}
 
 bool DictionaryStateDecoder::GetOutputString(const DecodingState& state, std::string* out) {
-  return generation_model_ != nullptr && generation_model_->GetValueById(state.id, out);
+  return generation_model_ != nullptr && out != nullptr &&
+         generation_model_->GetValueById(state.id, out);
 }
 
 bool DictionaryStateDecoder::GetOutputKey(const DecodingState& state, uint16_t* out) {
-  return generation_model_ != nullptr && generation_model_->GetFingerprintById(state.id, out);
+  return generation_model_ != nullptr && out != nullptr &&
+         generation_model_->GetFingerprintById(state.id, out);
 }
 
 int DictionaryStateDecoder::GetDataSourceIndex(const DecodingState& state) {
@@ -303,7 +305,7 @@ bool T13nDictionaryStateDecoder::GetOutputString(const DecodingState& state, std
 
 bool T13nDictionaryStateDecoder::GetOutputKey(const DecodingState& state, uint16_t* out) {
   std::string stored;
-  if (!DictionaryStateDecoder::GetOutputString(state, &stored)) return false;
+  if (out == nullptr || !DictionaryStateDecoder::GetOutputString(state, &stored)) return false;
   if (stored.find(kTransliterationMark) == std::string::npos) {
     return DictionaryStateDecoder::GetOutputKey(state, out);
   }
