@@ -5,9 +5,11 @@
 
 #include "base/registerer.h"
 #include "config/data_manager_interface.h"
+#include "data/typed_item.h"
 #include "dictionary/static_dictionary.h"
 #include "model/ngram/array_bigram_model_reader.h"
 #include "model/ngram/composed_ngram_model_reader.h"
+#include "token/dictionary/token_dictionary_interface.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -63,11 +65,11 @@ DataRef<DictionaryInterface> LoadWholeItem(const MemoryChunk& bytes) {
 
 }  // namespace
 
-// The classes of the other dictionaries, token dictionaries and token expanders are not part of
-// the library yet: until each joins here, items of its data types don't load.
+// The classes of the other dictionaries and token expanders are not part of the library yet:
+// until each joins here, items of its data types don't load.
 //   static dictionaries (22, 25): a new, empty object, `Load` of the whole item;
 //   user dictionaries (2, 3, 23, 24): `LoadOrInitialize` with the record's token category;
-//   token dictionaries and expanders: `LoadTypedItem` with their registry and factory.
+//   token expanders: `LoadTypedItem` with their factory.
 
 DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
                                             const MemoryChunk& bytes) {
@@ -80,7 +82,12 @@ DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
   }
 }
 
-DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& /*bytes*/) { return {}; }
+DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& bytes) {
+  return DataRef<TokenDictionaryInterface>::Make(
+      LoadTypedItem(bytes, [](const std::string& class_name) {
+        return TokenDictionaryRegisterer::CreateByName(class_name);
+      }));
+}
 
 DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& /*bytes*/) { return {}; }
 
@@ -106,10 +113,8 @@ int32_t TokenCategoryOf(const DictionaryInterface& dictionary) {
   return static_cast<int32_t>(dictionary.GetTokenCategory());
 }
 
-// No token dictionary is loaded until its loader above joins, so none reaches here.
-
-int32_t TokenCategoryOf(const TokenDictionaryInterface& /*token_dictionary*/) {
-  return DataManagerInterface::kNoTokenCategory;
+int32_t TokenCategoryOf(const TokenDictionaryInterface& token_dictionary) {
+  return token_dictionary.GetCategory();
 }
 
 std::unique_ptr<Twiddler> CreateTwiddler() {

@@ -1,0 +1,61 @@
+// The breadth-first walk of the dictionaries that judge each input edge alone (the direct and the
+// simple-mapping kinds): accepted edges are stored by the vertex where they end, each with its own
+// copy of its text, and the caller walks the edges of one level at a time. The kinds say which
+// edges they take and what the nodes of a level are.
+//
+// Levels and the positions within a level are numbered below 2^16, so that a node's handle names
+// it alone; edges past either limit are not stored.
+#ifndef KEYLATTICE_TOKEN_DICTIONARY_STORED_EDGE_BFS_ITERATOR_H_
+#define KEYLATTICE_TOKEN_DICTIONARY_STORED_EDGE_BFS_ITERATOR_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "token/dictionary/token_dictionary_interface.h"
+
+namespace i18n_input::engine::hmm {
+
+class StoredEdgeBFSIterator : public TokenDictionaryBFSIterator {
+ public:
+  static constexpr uint32_t kMaxLevels = 0x10000;
+  static constexpr uint32_t kMaxEdgesPerLevel = 0x10000;
+
+  struct Edge {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    float score = 0.0f;
+    std::string text;
+    uint32_t edge_index = 0;
+    uint32_t input_type = BFSExpandEdge::kSourceToken;
+    uint32_t language = kAnyLanguage;
+  };
+
+  void Expand(const BFSExpandEdge& edge) override;
+  // Drops the levels from `level` on. The position stays, and the current level is returned, when
+  // `level` lies above it; otherwise the position is lost and -1 returned.
+  int32_t Rollback(int32_t level) override;
+  bool Done() override { return Find(current_level_, position_) == nullptr; }
+  void SetPruner(BFSPrunerInterface* /*pruner*/) override {}
+
+ protected:
+  // Whether the kind takes the edge.
+  virtual bool Accepts(const BFSExpandEdge& edge) = 0;
+
+  // The edge at `position` of `level`, or null.
+  const Edge* Find(int64_t level, int64_t position) const;
+  size_t LevelSize(int64_t level) const;
+  void Unposition() { current_level_ = position_ = -1; }
+
+  int32_t current_level_ = -1;
+  int32_t position_ = -1;
+
+ private:
+  // The levels keep their capacity between keystrokes; `level_count_` of them are in use.
+  std::vector<std::vector<Edge>> levels_;
+  uint32_t level_count_ = 0;
+};
+
+}  // namespace i18n_input::engine::hmm
+
+#endif  // KEYLATTICE_TOKEN_DICTIONARY_STORED_EDGE_BFS_ITERATOR_H_
