@@ -46,10 +46,7 @@ ForwardTokenDictionaryContents Contents() {
 }
 
 std::unique_ptr<ForwardTokenDictionary> Load(const ForwardTokenDictionaryContents& contents) {
-  const std::string image = ForwardTokenDictionaryImage(contents);
-  auto dictionary = std::make_unique<ForwardTokenDictionary>();
-  if (image.empty() || dictionary->Load(ChunkOf(image)) != image.size()) return nullptr;
-  return dictionary;
+  return LoadedFromImage<ForwardTokenDictionary>(ForwardTokenDictionaryImage(contents));
 }
 
 struct Found {
@@ -362,7 +359,12 @@ TEST(ForwardTokenDictionaryTest, ADamagedImageIsRefusedAndChangesNothing) {
   ASSERT_EQ(damaged.Load(ChunkOf(short_tables)), short_tables.size());
   auto iterator = damaged.NewIterator();
   ASSERT_TRUE(iterator->Push(-1, 26, "c"));
-  EXPECT_THAT(IdsOf(Visit(iterator.get())), ElementsAre(70u));
+  ASSERT_TRUE(iterator->Flush());
+  TokenValue value;
+  ASSERT_TRUE(iterator->GetTokenValue(&value));
+  EXPECT_EQ(value.id, 70u);
+  iterator->Next();
+  EXPECT_TRUE(iterator->Done());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/token/token_kind_testing.h"
 #include "token/dictionary/hangul_keystrokes.h"
 #include "tools/token/korean_token_dictionary_writer.h"
+#include "tools/token/trie_token_images.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -79,9 +80,7 @@ std::unique_ptr<KoreanTokenDictionary> Fixture(bool reversed) {
                                                         {"abc", 9 | kCategory},
                                                         {"%", 10 | kCategory}},
                                                        4, 9, reversed);
-  auto dictionary = std::make_unique<KoreanTokenDictionary>();
-  if (dictionary->Load(ChunkOf(image)) != image.size()) return nullptr;
-  return dictionary;
+  return LoadedFromImage<KoreanTokenDictionary>(image);
 }
 
 TEST(KoreanTokenDictionaryTest, SyllablesFindTheirKeystrokeTokens) {

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/token/token_kind_testing.h"
+#include "tests/token/token_test_support.h"
 #include "token/dictionary/direct_token_dictionary_builder.h"
 #include "token/dictionary/simple_mapping_token_dictionary_builder.h"
 #include "tools/data/typed_item_writer.h"

@@ -5,6 +5,7 @@
 
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
+#include "token/dictionary/forward_token_dictionary.h"
 #include "token/unicode_block_encoding.h"
 #include "tools/token/trie_token_images.h"
 
@@ -65,6 +66,11 @@ std::string ForwardTokenDictionaryImage(const ForwardTokenDictionaryContents& co
     image += encoding;
   }
   return image + U64Bytes(contents.prefix_costs.size()) + Padded(contents.prefix_costs);
+}
+
+std::unique_ptr<TokenDictionaryInterface> LoadedForwardTokenDictionary(
+    const ForwardTokenDictionaryContents& contents) {
+  return LoadedFromImage<ForwardTokenDictionary>(ForwardTokenDictionaryImage(contents));
 }
 
 }  // namespace i18n_input::engine::hmm

@@ -5,10 +5,12 @@
 #define KEYLATTICE_TOOLS_TOKEN_FORWARD_TOKEN_DICTIONARY_WRITER_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "proto/forward_token_dictionary_metadata.pb.h"
+#include "token/dictionary/token_dictionary_interface.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -33,6 +35,11 @@ struct ForwardTokenDictionaryContents {
 // Empty when the tokens of a key are not consecutive or the encoding of type 2 has no block for
 // the metadata's language.
 std::string ForwardTokenDictionaryImage(const ForwardTokenDictionaryContents& contents);
+
+// A ForwardTokenDictionary loaded from that image, for fixtures; null when the image is empty or
+// doesn't load.
+std::unique_ptr<TokenDictionaryInterface> LoadedForwardTokenDictionary(
+    const ForwardTokenDictionaryContents& contents);
 
 }  // namespace i18n_input::engine::hmm
 

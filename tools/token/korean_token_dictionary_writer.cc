@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "storage/memory_chunk.h"
+#include "token/dictionary/korean_token_dictionary.h"
 #include "tools/token/trie_token_images.h"
 
 namespace i18n_input::engine::hmm {
@@ -25,6 +27,13 @@ std::string KoreanTokenDictionaryImage(const std::vector<KoreanTokenEntry>& entr
   }
   return trie + TokenKeyIdTableImage(tokens) + U32Bytes(category) + U32Bytes(language) +
          U32Bytes(reversed ? 1 : 0);
+}
+
+std::unique_ptr<TokenDictionaryInterface> LoadedKoreanTokenDictionary(
+    const std::vector<KoreanTokenEntry>& entries, uint32_t category, uint32_t language,
+    bool reversed) {
+  return LoadedFromImage<KoreanTokenDictionary>(
+      KoreanTokenDictionaryImage(entries, category, language, reversed));
 }
 
 }  // namespace i18n_input::engine::hmm

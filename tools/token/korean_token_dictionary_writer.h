@@ -4,8 +4,11 @@
 #define KEYLATTICE_TOOLS_TOKEN_KOREAN_TOKEN_DICTIONARY_WRITER_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "token/dictionary/token_dictionary_interface.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -19,6 +22,12 @@ struct KoreanTokenEntry {
 // when two entries have the same keystrokes.
 std::string KoreanTokenDictionaryImage(const std::vector<KoreanTokenEntry>& entries,
                                        uint32_t category, uint32_t language, bool reversed);
+
+// A KoreanTokenDictionary loaded from that image, for fixtures; null when the image is empty or
+// doesn't load.
+std::unique_ptr<TokenDictionaryInterface> LoadedKoreanTokenDictionary(
+    const std::vector<KoreanTokenEntry>& entries, uint32_t category, uint32_t language,
+    bool reversed);
 
 }  // namespace i18n_input::engine::hmm
 

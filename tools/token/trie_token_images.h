@@ -4,10 +4,14 @@
 #define KEYLATTICE_TOOLS_TOKEN_TRIE_TOKEN_IMAGES_H_
 
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "storage/memory_chunk.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -25,6 +29,17 @@ std::string TokenKeyIdTableImage(const std::vector<std::pair<uint32_t, uint32_t>
 std::string PackedArrayImage(const std::vector<uint32_t>& values);
 
 std::string U32Bytes(uint32_t value);
+
+// A new `Dictionary` loaded from a copy of the image; null when it is empty or doesn't load whole.
+template <typename Dictionary>
+std::unique_ptr<Dictionary> LoadedFromImage(const std::string& image) {
+  MemoryChunk chunk;
+  if (image.empty() || !chunk.Resize(image.size())) return nullptr;
+  std::memcpy(chunk.mutable_data(), image.data(), image.size());
+  auto dictionary = std::make_unique<Dictionary>();
+  if (dictionary->Load(chunk) != image.size()) return nullptr;
+  return dictionary;
+}
 
 }  // namespace i18n_input::engine::hmm
 

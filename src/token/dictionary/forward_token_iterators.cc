@@ -44,7 +44,9 @@ void ForwardTokenDictionary::CollectEntries(TrieIterator* trie_iterator,
       trie_iterator->GetCurrentNode(&node);
     }
     const auto key_length = static_cast<uint16_t>(std::min<size_t>(scratch_key->size(), 0xffff));
-    for (uint32_t t = range & 0xffff; t < range >> 16; ++t) {
+    // Indices past the token tables, which a damaged image may name, are no tokens.
+    const uint32_t end = std::min(range >> 16, token_ids_.size());
+    for (uint32_t t = range & 0xffff; t < end; ++t) {
       entries->push_back(
           Entry{static_cast<uint16_t>(t), key_length, SortScore(t, key_length), node});
     }
@@ -127,6 +129,7 @@ class ForwardTokenDictionary::DFSIterator : public IteratorBase<TrieInterface::I
   bool Flush() override {
     if (pushes_.empty() || target_mode_) return true;
     flushed_ = true;
+    ClearEntries();
     // The trie holds the applied strings bottom up: the newest push first. Keep the part that
     // still matches; the top of it is extended again so that the walk starts afresh.
     size_t common = 0;
@@ -334,9 +337,11 @@ class ForwardTokenDictionary::BFSIterator : public IteratorBase<TrieInterface::B
     if (edge.target_level >= kMaxLevels) return;
     try {
       if (targets_.size() <= edge.target_level) targets_.resize(edge.target_level + 1);
-      targets_[edge.target_level].push_back(Target{edge.source_level, edge.target_level, edge.score,
-                                                   edge.text.as_string(), edge.edge_id,
-                                                   edge.language});
+      std::vector<Target>& level = targets_[edge.target_level];
+      // A target's handle numbers it in 16 bits.
+      if (level.size() > 0xffff) return;
+      level.push_back(Target{edge.source_level, edge.target_level, edge.score,
+                             edge.text.as_string(), edge.edge_id, edge.language});
     } catch (const std::bad_alloc&) {
       // A target edge that doesn't fit in memory is dropped.
     }

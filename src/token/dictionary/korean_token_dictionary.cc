@@ -10,6 +10,7 @@
 #include "token/dictionary/hangul_keystrokes.h"
 #include "token/dictionary/token_dictionary_registration.h"
 #include "token/dictionary/token_text.h"
+#include "token/dictionary/trie_token_iterator.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -33,89 +34,33 @@ bool WriteZeros(uint64_t n, StoragePersisterInterface* writer) {
 
 }  // namespace
 
-class KoreanTokenDictionary::Iterator : public TokenDictionaryIterator {
+class KoreanTokenDictionary::Iterator : public TrieTokenIterator {
  public:
   Iterator(const KoreanTokenDictionary* dictionary, TrieInterface::IteratorPtr trie_iterator)
-      : dictionary_(dictionary), trie_iterator_(std::move(trie_iterator)) {}
+      : TrieTokenIterator(dictionary, std::move(trie_iterator)), dictionary_(dictionary) {}
 
-  bool Push(int32_t category, int32_t language, TextSpan text) override {
-    if (!Accepts(category, language) || target_mode_) return false;
+ private:
+  // Hangul syllables are searched as their keystrokes; any other text as it is.
+  bool ExtendWith(TextSpan text) override {
     keystrokes_.clear();
     if (!AppendHangulKeystrokes(text, &keystrokes_)) {
-      return trie_iterator_->Extend(text.data(), text.size());
+      return trie_iterator()->Extend(text.data(), text.size());
     }
     if (dictionary_->reversed()) keystrokes_ = Reversed(keystrokes_);
-    return trie_iterator_->Extend(keystrokes_.data(), keystrokes_.size());
+    return trie_iterator()->Extend(keystrokes_.data(), keystrokes_.size());
   }
 
-  bool PushTargetToken(int32_t category, int32_t language, TextSpan text) override {
-    uint32_t code_point;
-    if (!Accepts(category, language) || target_mode_ || trie_iterator_->GetDepth() != 0 ||
-        !SingleCharacterOf(text, &code_point) || code_point == 0) {
-      return false;
-    }
-    target_mode_ = true;
-    target_code_point_ = code_point;
-    target_language_ = language;
-    return true;
-  }
-
-  bool Flush() override { return false; }
-
-  bool Pop() override {
-    if (!target_mode_) return trie_iterator_->Pop();
-    target_mode_ = false;
-    target_code_point_ = 0;
-    return true;
-  }
-
-  int32_t GetDepth() override {
-    return target_mode_ ? 1 : static_cast<int32_t>(trie_iterator_->GetDepth());
-  }
-
-  bool GetTokenValue(TokenValue* value) override {
-    if (value == nullptr || Done()) return false;
-    if (target_mode_) {
-      value->id = MakeCodePointTokenId(target_code_point_, dictionary_->GetCategory());
-      value->language = static_cast<int16_t>(target_language_);
-      value->text = CodePointBytes(target_code_point_);
-      value->flag = false;
-      return true;
-    }
-    return trie_iterator_->GetValue(&trie_value_) && trie_iterator_->GetKey(&trie_key_) &&
+  bool FillTrieToken(TokenValue* value) override {
+    return trie_iterator()->GetValue(&trie_value_) && trie_iterator()->GetKey(&trie_key_) &&
            dictionary_->FillToken(trie_value_, trie_key_, value);
   }
 
-  float GetScore() override { return 0.0f; }
-
-  // In target mode the one token lasts until `Next`.
-  bool Done() override { return target_mode_ ? target_code_point_ == 0 : trie_iterator_->Done(); }
-
-  void Next() override {
-    if (target_mode_) {
-      target_code_point_ = 0;
-    } else {
-      trie_iterator_->Next();
-    }
-  }
-
-  void Reset() override {
-    trie_iterator_->Reset();
-    target_mode_ = false;
-    target_code_point_ = 0;
-  }
-
- private:
-  bool Accepts(int32_t category, int32_t language) const {
-    return CategoryAccepts(dictionary_->GetCategory(), category) &&
-           LanguageAccepts(dictionary_->GetLanguage(), language);
+  bool FillTargetText(TokenValue* value) override {
+    value->text = CodePointBytes(TokenIndexOf(value->id));
+    return true;
   }
 
   const KoreanTokenDictionary* dictionary_;
-  TrieInterface::IteratorPtr trie_iterator_;
-  bool target_mode_ = false;
-  uint32_t target_code_point_ = 0;
-  int32_t target_language_ = kAnyLanguage;
   // Scratch space, kept between pushes.
   std::string keystrokes_;
   std::string trie_key_;
