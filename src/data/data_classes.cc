@@ -12,6 +12,7 @@
 #include "model/ngram/array_bigram_model_reader.h"
 #include "model/ngram/composed_ngram_model_reader.h"
 #include "token/dictionary/token_dictionary_interface.h"
+#include "token/expander/token_expander_factory.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -67,10 +68,7 @@ DataRef<DictionaryInterface> LoadWholeItem(const MemoryChunk& bytes) {
 
 }  // namespace
 
-// The classes of the other dictionaries and token expanders are not part of the library yet:
-// until each joins here, items of its data types don't load.
-//   user dictionaries (2, 3, 23, 24): `LoadOrInitialize` with the record's token category;
-//   token expanders: `LoadTypedItem` with their factory.
+// Items of the data types whose classes have not joined the switch below don't load.
 
 DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
                                             const MemoryChunk& bytes) {
@@ -94,7 +92,9 @@ DataRef<TokenDictionaryInterface> LoadTokenDictionary(const MemoryChunk& bytes) 
       }));
 }
 
-DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& /*bytes*/) { return {}; }
+DataRef<TokenExpanderInterface> LoadTokenExpander(const MemoryChunk& bytes) {
+  return DataRef<TokenExpanderInterface>::Make(LoadTypedItem(bytes, &CreateTokenExpander));
+}
 
 // Language models are made by their data type, not through the reader registry, and loaded
 // from the whole item.

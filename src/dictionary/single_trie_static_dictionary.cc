@@ -8,7 +8,7 @@
 #include "base/logging.h"
 #include "dictionary/single_trie_static_dictionary_iterators.h"
 #include "dictionary/trie_image.h"
-#include "dictionary/trie_lexicon.h"
+#include "trie/trie_lexicon.h"
 #include "storage/framing.h"
 #include "storage/score_quantizer.h"
 

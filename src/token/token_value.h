@@ -35,14 +35,14 @@ inline constexpr uint32_t kTokenCategoryMask = 7;
 
 // Attribute bits of the id. Bits 21 and 26 belong to the token decoders; the dictionaries pass
 // them through.
-// A token that earns a path its bonus.
-inline constexpr uint32_t kPathBonusTokenBit = 1u << 21;
+// Bit 21 marks a token that earns its path a bonus.
+inline constexpr uint32_t kTokenDecoderBit21 = 1u << 21;
 // A source token made on the fly for pushed input text.
 inline constexpr uint32_t kPushedSourceTokenBit = 1u << 23;
 // A target token of one character whose index bits are its code point.
 inline constexpr uint32_t kCodePointTokenBit = 1u << 24;
-// A token whose first input edge is a bulk edge of language 0.
-inline constexpr uint32_t kBulkInputTokenBit = 1u << 26;
+// Bit 26 marks a token whose first input edge is a bulk edge of language 0.
+inline constexpr uint32_t kTokenDecoderBit26 = 1u << 26;
 
 // First index of the ids made on the fly for a source text of several characters.
 inline constexpr uint32_t kOnTheFlyTokenIndexBase = 0xf0000;

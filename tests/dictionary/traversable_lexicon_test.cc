@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/log_sink.h"
-#include "dictionary/forward_token_lexicon.h"
+#include "token/dictionary/forward_token_lexicon.h"
 #include "dictionary/single_trie_static_dictionary.h"
 #include "tests/dictionary/single_trie_fixtures.h"
 #include "token/dictionary/forward_token_dictionary.h"

@@ -4,20 +4,16 @@
 #include <sstream>
 #include <utility>
 
-#include "base/callback.h"
 #include "base/utf8.h"
+#include "token/dictionary/token_dictionary_registration.h"
 #include "token/token_key.h"
 
 namespace i18n_input::engine::hmm::testing {
 namespace {
 
-TokenDictionaryInterface* NewFake() { return new FakeTokenDictionary(); }
-
-const TokenDictionaryRegisterer::Registration kRegistration = TokenDictionaryRegisterer::Register(
-    FakeTokenDictionary::kTypeName, __FILE__, NewPermanentCallback(&NewFake));
-const TokenDictionaryRegisterer::AliasRegistration kAlias =
-    TokenDictionaryRegisterer::RegisterAlias(FakeTokenDictionary::kTypeName, __FILE__,
-                                             FakeTokenDictionary::kTypeName);
+const TokenDictionaryClassRegistration<FakeTokenDictionary> kRegistration(
+    FakeTokenDictionary::kTypeName, FakeTokenDictionary::kTypeName,
+    "tests/token/fake_token_dictionary.h");
 
 // A depth-first walk that never finds anything.
 class EmptyIterator : public TokenDictionaryIterator {

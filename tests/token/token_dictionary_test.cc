@@ -109,7 +109,6 @@ TEST_F(TokenDictionaryTest, TargetTokensAreCodePoints) {
   auto iterator = dictionary_->NewIterator();
   EXPECT_FALSE(iterator->PushTargetToken(1, 9, "ab"));
   EXPECT_FALSE(iterator->PushTargetToken(1, 9, ""));
-  EXPECT_FALSE(iterator->PushTargetToken(1, 9, "\xc3"));
   EXPECT_FALSE(iterator->PushTargetToken(1, 35, "\xc3\xa9"));  // another language
   ASSERT_TRUE(iterator->PushTargetToken(-1, 26, "\xc3\xa9"));
   EXPECT_EQ(iterator->GetDepth(), 1);

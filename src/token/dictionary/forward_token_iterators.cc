@@ -8,6 +8,7 @@
 
 #include "base/string_util.h"
 #include "token/dictionary/forward_token_dictionary.h"
+#include "token/dictionary/stored_edge_bfs_iterator.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -270,7 +271,7 @@ class ForwardTokenDictionary::BFSIterator : public IteratorBase<TrieInterface::B
     }
     const Target* target = TargetOf(handle);
     if (target == nullptr) return false;
-    path->assign(1, {target->target_level, target->edge_id});
+    path->assign(1, {target->end, target->edge_index});
     return true;
   }
 
@@ -282,7 +283,7 @@ class ForwardTokenDictionary::BFSIterator : public IteratorBase<TrieInterface::B
     }
     const Target* target = TargetOf(handle);
     if (target == nullptr) return false;
-    *info = {target->source_level, target->target_level};
+    *info = {target->start, target->end};
     return true;
   }
 
@@ -322,15 +323,9 @@ class ForwardTokenDictionary::BFSIterator : public IteratorBase<TrieInterface::B
   void SetPruner(BFSPrunerInterface* pruner) override { trie_iterator_->SetPruner(pruner); }
 
  private:
-  // A target edge, kept with its own copy of its text.
-  struct Target {
-    uint32_t source_level = 0;
-    uint32_t target_level = 0;
-    float score = 0.0f;
-    std::string text;
-    uint32_t edge_id = 0;
-    uint32_t language = kAnyLanguage;
-  };
+  // Target edges, kept with their own copies of their texts.
+  using Target = StoredEdge;
+
   static constexpr int32_t kNoTarget = 0x7fffffff;
 
   void KeepTarget(const BFSExpandEdge& edge) {
@@ -340,8 +335,7 @@ class ForwardTokenDictionary::BFSIterator : public IteratorBase<TrieInterface::B
       std::vector<Target>& level = targets_[edge.target_level];
       // A target's handle numbers it in 16 bits.
       if (level.size() > 0xffff) return;
-      level.push_back(Target{edge.source_level, edge.target_level, edge.score,
-                             edge.text.as_string(), edge.edge_id, edge.language});
+      level.push_back(StoredEdge::Of(edge));
     } catch (const std::bad_alloc&) {
       // A target edge that doesn't fit in memory is dropped.
     }
@@ -374,10 +368,7 @@ TokenDictionaryIteratorPtr ForwardTokenDictionary::NewIterator() const {
 
 TokenDictionaryBFSIteratorPtr ForwardTokenDictionary::NewBFSIterator() const {
   if (!loaded_ || !LogUnlessTraversable()) return nullptr;
-  TrieInterface::BFSIteratorOptions options;
-  options.min_input_count = 1;
-  options.type = TrieInterface::kExactMatch;
-  TrieInterface::BFSIteratorPtr trie_iterator = trie_->NewBFSIterator(options);
+  TrieInterface::BFSIteratorPtr trie_iterator = trie_->NewBFSIterator(ExactMatchBFSOptions());
   if (trie_iterator == nullptr) return nullptr;
   return TokenDictionaryBFSIteratorPtr(new BFSIterator(this, std::move(trie_iterator)));
 }

@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "storage/framing.h"
 #include "token/dictionary/hangul_keystrokes.h"
+#include "token/dictionary/stored_edge_bfs_iterator.h"
 #include "token/dictionary/token_dictionary_registration.h"
 #include "token/dictionary/token_text.h"
 #include "token/dictionary/trie_token_iterator.h"
@@ -203,10 +204,7 @@ TokenDictionaryIteratorPtr KoreanTokenDictionary::NewIterator() const {
 
 TokenDictionaryBFSIteratorPtr KoreanTokenDictionary::NewBFSIterator() const {
   if (!loaded_) return nullptr;
-  TrieInterface::BFSIteratorOptions options;
-  options.min_input_count = 1;
-  options.type = TrieInterface::kExactMatch;
-  TrieInterface::BFSIteratorPtr trie_iterator = trie_->NewBFSIterator(options);
+  TrieInterface::BFSIteratorPtr trie_iterator = trie_->NewBFSIterator(ExactMatchBFSOptions());
   if (trie_iterator == nullptr) return nullptr;
   return TokenDictionaryBFSIteratorPtr(new BFSIterator(this, std::move(trie_iterator)));
 }

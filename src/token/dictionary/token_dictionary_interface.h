@@ -23,7 +23,7 @@
 
 #include "base/registerer.h"
 #include "base/text_span.h"
-#include "dictionary/lexicon_interface.h"
+#include "trie/lexicon_interface.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
 #include "token/token_value.h"

@@ -1,4 +1,4 @@
-#include "dictionary/trie_lexicon.h"
+#include "trie/trie_lexicon.h"
 
 #include <algorithm>
 #include <utility>

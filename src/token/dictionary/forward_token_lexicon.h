@@ -4,17 +4,17 @@
 //
 // The lexicon keeps a scratch value, so one lexicon serves one thread at a time. It must not
 // outlive its dictionary.
-#ifndef KEYLATTICE_DICTIONARY_FORWARD_TOKEN_LEXICON_H_
-#define KEYLATTICE_DICTIONARY_FORWARD_TOKEN_LEXICON_H_
+#ifndef KEYLATTICE_TOKEN_DICTIONARY_FORWARD_TOKEN_LEXICON_H_
+#define KEYLATTICE_TOKEN_DICTIONARY_FORWARD_TOKEN_LEXICON_H_
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "dictionary/trie_lexicon.h"
 #include "storage/memory_chunk.h"
 #include "token/dictionary/forward_token_dictionary.h"
 #include "token/unicode_block_encoding.h"
+#include "trie/trie_lexicon.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -43,4 +43,4 @@ class ForwardTokenLexicon : public TrieLexicon {
 
 }  // namespace i18n_input::engine::hmm
 
-#endif  // KEYLATTICE_DICTIONARY_FORWARD_TOKEN_LEXICON_H_
+#endif  // KEYLATTICE_TOKEN_DICTIONARY_FORWARD_TOKEN_LEXICON_H_

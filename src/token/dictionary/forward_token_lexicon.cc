@@ -1,4 +1,4 @@
-#include "dictionary/forward_token_lexicon.h"
+#include "token/dictionary/forward_token_lexicon.h"
 
 #include <climits>
 #include <cstring>

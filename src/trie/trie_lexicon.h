@@ -8,14 +8,14 @@
 //   bits 48-63  the position p (from 0) of the node's character within the label
 //
 // The kinds of lexicon add what a word costs; they may also turn label bytes into characters.
-#ifndef KEYLATTICE_DICTIONARY_TRIE_LEXICON_H_
-#define KEYLATTICE_DICTIONARY_TRIE_LEXICON_H_
+#ifndef KEYLATTICE_TRIE_TRIE_LEXICON_H_
+#define KEYLATTICE_TRIE_TRIE_LEXICON_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "dictionary/lexicon_interface.h"
+#include "trie/lexicon_interface.h"
 #include "trie/trie_interface.h"
 
 namespace i18n_input::engine::hmm {
@@ -53,4 +53,4 @@ class TrieLexicon : public keyboard::decoder::LexiconInterface {
 
 }  // namespace i18n_input::engine::hmm
 
-#endif  // KEYLATTICE_DICTIONARY_TRIE_LEXICON_H_
+#endif  // KEYLATTICE_TRIE_TRIE_LEXICON_H_
