@@ -8,9 +8,9 @@
 #include "base/logging.h"
 #include "dictionary/single_trie_static_dictionary_iterators.h"
 #include "dictionary/trie_image.h"
-#include "trie/trie_lexicon.h"
 #include "storage/framing.h"
 #include "storage/score_quantizer.h"
+#include "trie/trie_lexicon.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
