@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/log_sink.h"
-#include "token/dictionary/forward_token_lexicon.h"
 #include "dictionary/single_trie_static_dictionary.h"
 #include "tests/dictionary/single_trie_fixtures.h"
 #include "token/dictionary/forward_token_dictionary.h"
+#include "token/dictionary/forward_token_lexicon.h"
 #include "tools/dictionary/single_trie_dictionary_writer.h"
 #include "tools/token/forward_token_dictionary_writer.h"
 #include "tools/token/trie_token_images.h"
