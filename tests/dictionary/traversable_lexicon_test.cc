@@ -161,10 +161,22 @@ std::unique_ptr<ForwardTokenDictionary> LoadedForward(
   return LoadedFromImage<ForwardTokenDictionary>(ForwardTokenDictionaryImage(contents));
 }
 
+TEST(ForwardTokenLexiconTest, TheDictionaryGivesItsLexiconOnlyWhenLoaded) {
+  EXPECT_EQ(ForwardTokenDictionary().NewTraversableLexicon(), nullptr);
+  auto dictionary = LoadedForward(EncodedContents(testing::kDevanagari, true));
+  ASSERT_NE(dictionary, nullptr);
+  const TokenDictionaryInterface& token_dictionary = *dictionary;
+  auto lexicon = token_dictionary.NewTraversableLexicon();
+  ASSERT_NE(lexicon, nullptr);
+  std::vector<LexiconNode> first;
+  lexicon->GetChildren(lexicon->GetRoot(), &first);
+  EXPECT_THAT(CharactersOf(first), ElementsAre(0x905u));
+}
+
 TEST(ForwardTokenLexiconTest, AnEncodedTrieGivesCodePointsAndText) {
   auto dictionary = LoadedForward(EncodedContents(testing::kDevanagari, true));
   ASSERT_NE(dictionary, nullptr);
-  ForwardTokenLexicon lexicon(dictionary.get());
+  ForwardTokenDictionary::TraversableLexiconImpl lexicon(dictionary.get());
   std::vector<LexiconNode> first;
   lexicon.GetChildren(lexicon.GetRoot(), &first);
   ASSERT_THAT(CharactersOf(first), ElementsAre(0x905u));
