@@ -6,6 +6,8 @@
 #include "base/registerer.h"
 #include "config/data_manager_interface.h"
 #include "data/typed_item.h"
+#include "dictionary/encoded_single_trie_static_dictionary.h"
+#include "dictionary/single_trie_static_dictionary.h"
 #include "dictionary/static_dictionary.h"
 #include "model/ngram/array_bigram_model_reader.h"
 #include "model/ngram/composed_ngram_model_reader.h"
@@ -94,6 +96,10 @@ DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
     case proto::DataInfo::SINGLE_TRIE_USER_DICTIONARY:
     case proto::DataInfo::SINGLE_TRIE_USER_DICTIONARY_ALTERNATE:
       return LoadUserDictionary(SingleTrieUserDictionary::kClassName, record, bytes);
+    case proto::DataInfo::SINGLE_TRIE_STATIC_DICTIONARY:
+      return LoadWholeItem<SingleTrieStaticDictionary>(bytes);
+    case proto::DataInfo::ENCODED_SINGLE_TRIE_STATIC_DICTIONARY:
+      return LoadWholeItem<EncodedSingleTrieStaticDictionary>(bytes);
     default:
       return {};
   }
