@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace i18n_input::engine::hmm {
 
@@ -23,6 +24,31 @@ void AppendTokenKey(uint32_t id, std::string* key);
 // Reads the key value at *pos of `key` and moves *pos past it; false, with nothing changed, at
 // the end of the key or on a malformed varint.
 bool ReadTokenKeyValue(const std::string& key, int32_t* pos, uint32_t* key_value);
+
+// The loop of every `ParseTokenKey` of a dictionary that keys its tokens by key values: from *pos,
+// each key value's token string comes from `string_of` (u32 key value, std::string* out) -> bool
+// and is appended with `language`; *pos stops before the first key value that is malformed or has
+// no string. True when the whole key was read.
+template <typename StringOf>
+bool ParseTokenKeyValues(const std::string& key, int32_t* pos, uint32_t language,
+                         std::vector<std::string>* tokens, std::vector<uint32_t>* languages,
+                         StringOf string_of) {
+  if (pos == nullptr || tokens == nullptr || languages == nullptr || *pos < 0) return false;
+  std::string token;
+  while (static_cast<size_t>(*pos) < key.size()) {
+    const int32_t start = *pos;
+    uint32_t key_value = 0;
+    if (!ReadTokenKeyValue(key, pos, &key_value)) break;
+    token.clear();
+    if (!string_of(key_value, &token)) {
+      *pos = start;
+      break;
+    }
+    tokens->push_back(token);
+    languages->push_back(language);
+  }
+  return static_cast<size_t>(*pos) == key.size();
+}
 
 }  // namespace i18n_input::engine::hmm
 

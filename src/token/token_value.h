@@ -20,7 +20,6 @@ namespace i18n_input::engine::hmm {
 inline constexpr int32_t kAnyCategory = -1;
 // The category of a dictionary that is not loaded or of a manager without members.
 inline constexpr int32_t kNoCategory = -2;
-inline constexpr int32_t kMaxCategory = 7;
 
 // Language ids that the engine itself acts on. Any other id is only compared.
 inline constexpr int32_t kAnyLanguage = 26;
@@ -34,13 +33,15 @@ inline constexpr int kTokenAttributeShift = 21;
 inline constexpr int kTokenCategoryShift = 28;
 inline constexpr uint32_t kTokenCategoryMask = 7;
 
-// Attribute bits of the id.
-// Read and set by the token decoders; the dictionaries pass them through.
+// Attribute bits of the id. Bits 21 and 26 belong to the token decoders; the dictionaries pass
+// them through.
+// Bit 21 marks a token that earns its path a bonus.
 inline constexpr uint32_t kTokenDecoderBit21 = 1u << 21;
 // A source token made on the fly for pushed input text.
 inline constexpr uint32_t kPushedSourceTokenBit = 1u << 23;
 // A target token of one character whose index bits are its code point.
 inline constexpr uint32_t kCodePointTokenBit = 1u << 24;
+// Bit 26 marks a token whose first input edge is a bulk edge of language 0.
 inline constexpr uint32_t kTokenDecoderBit26 = 1u << 26;
 
 // First index of the ids made on the fly for a source text of several characters.

@@ -1,7 +1,9 @@
 #include "token/dictionary/direct_token_dictionary.h"
 
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/log_sink.h"
@@ -344,6 +346,27 @@ TEST(DirectTokenDictionaryTest, ADamagedImageIsRefusedAndChangesNothing) {
   EXPECT_TRUE(dictionary->Accepts('z'));
   EXPECT_EQ(SavedImage(*dictionary), image);
   EXPECT_EQ(empty.Load(ChunkOf(image + "trailing")), image.size());
+}
+
+TEST(DirectTokenDictionaryConcurrencyTest, ThreadsMakeDistinctIdsOnTheFly) {
+  auto dictionary = Build({"a", "b"});
+  ASSERT_NE(dictionary, nullptr);
+  constexpr int kThreads = 4;
+  constexpr int kPushes = 500;
+  std::vector<std::vector<uint32_t>> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      auto iterator = dictionary->NewIterator();
+      for (int i = 0; i < kPushes; ++i) ids[t].push_back(PushedToken(iterator.get(), "ab").id);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::set<uint32_t> distinct;
+  for (const auto& made : ids) distinct.insert(made.begin(), made.end());
+  EXPECT_EQ(distinct.size(), size_t{kThreads * kPushes});
+  EXPECT_EQ(*distinct.begin(), 0xf0000u | kSource);
+  EXPECT_EQ(*distinct.rbegin(), (0xf0000u + kThreads * kPushes - 1) | kSource);
 }
 
 }  // namespace

@@ -4,20 +4,16 @@
 #include <sstream>
 #include <utility>
 
-#include "base/callback.h"
 #include "base/utf8.h"
+#include "token/dictionary/token_dictionary_registration.h"
 #include "token/token_key.h"
 
 namespace i18n_input::engine::hmm::testing {
 namespace {
 
-TokenDictionaryInterface* NewFake() { return new FakeTokenDictionary(); }
-
-const TokenDictionaryRegisterer::Registration kRegistration = TokenDictionaryRegisterer::Register(
-    FakeTokenDictionary::kTypeName, __FILE__, NewPermanentCallback(&NewFake));
-const TokenDictionaryRegisterer::AliasRegistration kAlias =
-    TokenDictionaryRegisterer::RegisterAlias(FakeTokenDictionary::kTypeName, __FILE__,
-                                             FakeTokenDictionary::kTypeName);
+const TokenDictionaryClassRegistration<FakeTokenDictionary> kRegistration(
+    FakeTokenDictionary::kTypeName, FakeTokenDictionary::kTypeName,
+    "tests/token/fake_token_dictionary.h");
 
 // A depth-first walk that never finds anything.
 class EmptyIterator : public TokenDictionaryIterator {
@@ -217,19 +213,12 @@ bool FakeTokenDictionary::GetTokenString(const TokenValue& value, std::string* o
 bool FakeTokenDictionary::ParseTokenKey(int32_t /*category*/, const std::string& key, int32_t* pos,
                                         std::vector<std::string>* tokens,
                                         std::vector<uint32_t>* languages) const {
-  while (static_cast<size_t>(*pos) < key.size()) {
-    const int32_t start = *pos;
-    uint32_t key_value = 0;
-    std::string token;
-    if (!ReadTokenKeyValue(key, pos, &key_value) ||
-        !GetTokenString(TokenValue{"", TokenIdOfKeyValue(key_value, spec_.category)}, &token)) {
-      *pos = start;
-      break;
-    }
-    tokens->push_back(token);
-    languages->push_back(static_cast<uint32_t>(spec_.language));
-  }
-  return static_cast<size_t>(*pos) == key.size();
+  return ParseTokenKeyValues(
+      key, pos, static_cast<uint32_t>(spec_.language), tokens, languages,
+      [this](uint32_t key_value, std::string* token) {
+        const TokenValue value{"", TokenIdOfKeyValue(key_value, spec_.category), 0, false};
+        return GetTokenString(value, token);
+      });
 }
 
 uint32_t FakeTokenDictionary::IndexOf(const std::string& text) const {

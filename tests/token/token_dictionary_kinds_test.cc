@@ -11,11 +11,16 @@
 #include "tests/token/token_kind_testing.h"
 #include "tests/token/token_test_support.h"
 #include "token/dictionary/direct_token_dictionary_builder.h"
+#include "token/dictionary/forward_token_dictionary.h"
+#include "token/dictionary/korean_token_dictionary.h"
 #include "token/dictionary/simple_mapping_token_dictionary_builder.h"
 #include "token/dictionary/token_dictionary_builder.h"
 #include "token/dictionary/token_dictionary_manager.h"
 #include "token/dictionary/token_lookup.h"
 #include "token/token_key.h"
+#include "tools/data/typed_item_writer.h"
+#include "tools/token/forward_token_dictionary_writer.h"
+#include "tools/token/korean_token_dictionary_writer.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -53,12 +58,42 @@ std::function<std::unique_ptr<TokenDictionaryInterface>()> Built(std::vector<std
   };
 }
 
+// A kind that the library only reads, from its image.
+template <typename Dictionary>
+std::function<std::unique_ptr<TokenDictionaryInterface>()> Read(std::string image) {
+  return [image] {
+    auto dictionary = std::make_unique<Dictionary>();
+    if (dictionary->Load(ChunkOf(image)) != image.size()) return std::unique_ptr<Dictionary>();
+    return dictionary;
+  };
+}
+
+std::string KoreanImage() {
+  std::vector<KoreanTokenEntry> entries;
+  uint32_t index = 1;
+  for (const std::string text : {"a", "b", "c"}) entries.push_back({text, index++ | 3u << 28});
+  return KoreanTokenDictionaryImage(entries, 3, 9, true);
+}
+
+std::string ForwardImage() {
+  ForwardTokenDictionaryContents contents;
+  contents.metadata.set_category(3);
+  contents.metadata.set_language(9);
+  uint32_t index = 1;
+  for (const std::string text : {"a", "b", "c"}) {
+    contents.tokens.push_back({text, index++ | 3u << 28, 0, 1});
+  }
+  return ForwardTokenDictionaryImage(contents);
+}
+
 std::vector<TokenKind> Kinds() {
   return {
       {"TrieTokenDictionary", Built<TokenDictionaryBuilder>({"a", "b", "c", "ab"})},
       {"DirectTokenDictionary", Built<DirectTokenDictionaryBuilder>({"a", "b", "c"})},
       {"SimpleMappingTokenDictionary", Built<SimpleMappingTokenDictionaryBuilder>({"a", "b", "c"}),
        false, false},
+      {"KoreanTokenDictionary", Read<KoreanTokenDictionary>(KoreanImage()), true, false},
+      {"ForwardTokenDictionary", Read<ForwardTokenDictionary>(ForwardImage())},
   };
 }
 
@@ -200,6 +235,18 @@ TEST_P(TokenDictionaryKindTest, DepthFirstBreadthFirstAndManagerAgree) {
   TokenValue target;
   ASSERT_TRUE(LookupTokenBFS(bfs.get(), "\xc3\xa9", false, 26, false, &target));
   EXPECT_EQ(target.id, MakeCodePointTokenId(0xe9, 3));
+}
+
+TEST(TokenDictionaryItemTest, AnItemOfAnUnknownClassOrCutShortGivesNoDictionary) {
+  TokenDataWorld world;
+  auto built = Built<TokenDictionaryBuilder>({"a"})();
+  const std::string image = SavedImage(*built);
+  world.EnrollItem("unknown", TypedItemBytes("NoSuchTokenDictionary", image));
+  world.EnrollItem("cut", TypedItemBytes(built->GetTypeName(), image).substr(0, 40));
+  ScopedLogCapture log;
+  EXPECT_FALSE(world.data_manager.GetTokenDictionary("unknown"));
+  EXPECT_FALSE(world.data_manager.GetTokenDictionary("cut"));
+  EXPECT_EQ(world.data_manager.GetTokenCategory("unknown"), kNoCategory);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, TokenDictionaryKindTest, ::testing::ValuesIn(Kinds()),

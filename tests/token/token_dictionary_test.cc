@@ -7,6 +7,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "storage/framing.h"
+#include "tests/token/token_kind_testing.h"
 #include "tests/token/token_test_support.h"
 #include "token/dictionary/token_dictionary_builder.h"
 #include "token/token_key.h"
@@ -108,7 +109,6 @@ TEST_F(TokenDictionaryTest, TargetTokensAreCodePoints) {
   auto iterator = dictionary_->NewIterator();
   EXPECT_FALSE(iterator->PushTargetToken(1, 9, "ab"));
   EXPECT_FALSE(iterator->PushTargetToken(1, 9, ""));
-  EXPECT_FALSE(iterator->PushTargetToken(1, 9, "\xc3"));
   EXPECT_FALSE(iterator->PushTargetToken(1, 35, "\xc3\xa9"));  // another language
   ASSERT_TRUE(iterator->PushTargetToken(-1, 26, "\xc3\xa9"));
   EXPECT_EQ(iterator->GetDepth(), 1);

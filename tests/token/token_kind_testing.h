@@ -26,9 +26,9 @@ inline std::string SavedImage(const TokenDictionaryInterface& dictionary) {
   return ok ? bytes : std::string();
 }
 
-// A source edge from `start` to `end` with the text, which the caller keeps alive for the call.
-inline BFSExpandEdge SourceEdge(uint32_t start, uint32_t end, const std::string& text,
-                                uint32_t edge_id = 0, float score = 0.0f) {
+// A source edge from `start` to `end` over the caller's text, which must outlive the edge.
+inline BFSExpandEdge SourceEdge(uint32_t start, uint32_t end, TextSpan text, uint32_t edge_id = 0,
+                                float score = 0.0f) {
   BFSExpandEdge edge;
   edge.source_level = start;
   edge.target_level = end;
@@ -39,8 +39,7 @@ inline BFSExpandEdge SourceEdge(uint32_t start, uint32_t end, const std::string&
   return edge;
 }
 
-inline BFSExpandEdge TargetEdge(uint32_t start, uint32_t end, const std::string& text,
-                                uint32_t language) {
+inline BFSExpandEdge TargetEdge(uint32_t start, uint32_t end, TextSpan text, uint32_t language) {
   BFSExpandEdge edge = SourceEdge(start, end, text);
   edge.input_type = BFSExpandEdge::kTargetToken;
   edge.language = language;

@@ -13,7 +13,7 @@
 #include "data/data_manager.h"
 #include "gtest/gtest.h"
 #include "proto/setting.pb.h"
-#include "tests/token/token_kind_testing.h"
+#include "tests/storage/image_test_util.h"
 #include "token/dictionary/token_dictionary_builder.h"
 #include "token/dictionary/token_dictionary_interface.h"
 #include "tools/data/typed_item_writer.h"
@@ -36,9 +36,15 @@ inline std::unique_ptr<TokenDictionaryInterface> BuildTrieTokenDictionary(
   return TokenDictionaryBuilder().Build(options, &entries);
 }
 
+using engine::testing::ChunkOf;
+
 // The data item of a dictionary: its type name, then its image.
 inline std::string ItemOf(const TokenDictionaryInterface& dictionary) {
-  return TypedItemBytes(dictionary.GetTypeName(), SavedImage(dictionary));
+  bool saved = false;
+  const std::string image = engine::testing::WrittenBy(
+      [&](StoragePersisterInterface* writer) { return dictionary.Save(writer); }, &saved);
+  EXPECT_TRUE(saved);
+  return TypedItemBytes(dictionary.GetTypeName(), image);
 }
 
 inline std::string DataIdListOf(const std::vector<std::string>& ids) {

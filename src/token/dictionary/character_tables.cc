@@ -54,9 +54,4 @@ uint32_t OnTheFlyTokenIds::Next(uint32_t attribute_bits, int32_t category) {
          CategoryBits(category);
 }
 
-std::string CodePointBytes(uint32_t code_point) {
-  char bytes[kMaxUTF8CharBytes];
-  return std::string(bytes, EncodeUTF8Char(bytes, code_point));
-}
-
 }  // namespace i18n_input::engine::hmm

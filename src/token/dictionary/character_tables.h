@@ -12,13 +12,11 @@
 #ifndef KEYLATTICE_TOKEN_DICTIONARY_CHARACTER_TABLES_H_
 #define KEYLATTICE_TOKEN_DICTIONARY_CHARACTER_TABLES_H_
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "base/text_span.h"
-#include "base/utf8.h"
 #include "storage/flat_vector.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
@@ -55,27 +53,6 @@ class OnTheFlyTokenIds {
  private:
   std::atomic<uint32_t> counter_{0};
 };
-
-// The UTF-8 form of a code point as it is stored, without the checks that text shown to a user
-// gets.
-std::string CodePointBytes(uint32_t code_point);
-
-// Calls `visit` (code point -> bool) for each character of the UTF-8 text, a malformed byte
-// being U+FFFD. False when `visit` says so or a character is cut off by the end of the text.
-template <typename Visit>
-bool ForEachCodePoint(TextSpan text, Visit visit) {
-  const char* p = text.data();
-  int64_t left = static_cast<int64_t>(text.size());
-  while (left > 0) {
-    uint32_t code_point;
-    const int32_t used = DecodeUTF8CharN(
-        p, static_cast<int32_t>(std::min<int64_t>(left, kMaxUTF8CharBytes)), &code_point);
-    if (used <= 0 || !visit(code_point)) return false;
-    p += used;
-    left -= used;
-  }
-  return true;
-}
 
 }  // namespace i18n_input::engine::hmm
 

@@ -7,6 +7,8 @@
 #include "token/dictionary/single_push_iterator.h"
 #include "token/dictionary/stored_edge_bfs_iterator.h"
 #include "token/dictionary/token_dictionary_registration.h"
+#include "token/dictionary/token_key_id_table.h"
+#include "token/dictionary/token_text.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -279,15 +281,7 @@ bool DirectTokenDictionary::Accepts(uint32_t code_point) const {
   const uint32_t n = starts.size();
   if (n == 0 || code_point < starts.Get(0)) return false;
   // The first range that starts at or after the code point.
-  uint32_t low = 0, high = n;
-  while (low < high) {
-    const uint32_t middle = low + (high - low) / 2;
-    if (starts.Get(middle) < code_point) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
+  const uint32_t low = LowerBoundOf(starts, code_point);
   if (low < n && starts.Get(low) == code_point) return true;
   if (low == 0) return false;
   const uint32_t start = starts.Get(low - 1);

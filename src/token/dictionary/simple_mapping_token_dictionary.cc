@@ -8,6 +8,7 @@
 #include "token/dictionary/single_push_iterator.h"
 #include "token/dictionary/stored_edge_bfs_iterator.h"
 #include "token/dictionary/token_dictionary_registration.h"
+#include "token/dictionary/token_text.h"
 #include "token/token_key.h"
 
 namespace i18n_input::engine::hmm {

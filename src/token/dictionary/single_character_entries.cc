@@ -1,4 +1,5 @@
 #include "token/dictionary/single_character_entries.h"
+#include "token/dictionary/token_text.h"
 
 #include <string>
 

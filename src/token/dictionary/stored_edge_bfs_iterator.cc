@@ -16,9 +16,7 @@ void StoredEdgeBFSIterator::Expand(const BFSExpandEdge& edge) {
     }
     std::vector<Edge>& level = levels_[edge.target_level];
     if (level.size() >= kMaxEdgesPerLevel) return;
-    level.push_back(Edge{edge.source_level, edge.target_level, edge.score,
-                         std::string(edge.text.data(), edge.text.size()), edge.edge_id,
-                         edge.input_type, edge.language});
+    level.push_back(StoredEdge::Of(edge));
   } catch (const std::bad_alloc&) {
     // An edge that doesn't fit in memory is dropped, like one past the limits.
     return;

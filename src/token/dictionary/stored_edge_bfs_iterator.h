@@ -4,7 +4,8 @@
 // edges they take and what the nodes of a level are.
 //
 // Levels and the positions within a level are numbered below 2^16, so that a node's handle names
-// it alone; edges past either limit are not stored.
+// it alone; edges past either limit are not stored. The edge copy and the trie search options
+// serve the trie-based walks too.
 #ifndef KEYLATTICE_TOKEN_DICTIONARY_STORED_EDGE_BFS_ITERATOR_H_
 #define KEYLATTICE_TOKEN_DICTIONARY_STORED_EDGE_BFS_ITERATOR_H_
 
@@ -16,20 +17,37 @@
 
 namespace i18n_input::engine::hmm {
 
+// A copy of an input edge that owns its text.
+struct StoredEdge {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  float score = 0.0f;
+  std::string text;
+  uint32_t edge_index = 0;
+  uint32_t input_type = BFSExpandEdge::kSourceToken;
+  uint32_t language = kAnyLanguage;
+
+  static StoredEdge Of(const BFSExpandEdge& edge) {
+    return StoredEdge{edge.source_level, edge.target_level, edge.score,   edge.text.as_string(),
+                      edge.edge_id,      edge.input_type,   edge.language};
+  }
+};
+
+// Breadth-first TrieInterface options of an exact-key search that completes only nodes reached by
+// some input.
+inline TrieInterface::BFSIteratorOptions ExactMatchBFSOptions() {
+  TrieInterface::BFSIteratorOptions options;
+  options.min_input_count = 1;
+  options.type = TrieInterface::kExactMatch;
+  return options;
+}
+
 class StoredEdgeBFSIterator : public TokenDictionaryBFSIterator {
  public:
   static constexpr uint32_t kMaxLevels = 0x10000;
   static constexpr uint32_t kMaxEdgesPerLevel = 0x10000;
 
-  struct Edge {
-    uint32_t start = 0;
-    uint32_t end = 0;
-    float score = 0.0f;
-    std::string text;
-    uint32_t edge_index = 0;
-    uint32_t input_type = BFSExpandEdge::kSourceToken;
-    uint32_t language = kAnyLanguage;
-  };
+  using Edge = StoredEdge;
 
   void Expand(const BFSExpandEdge& edge) override;
   // Drops the levels from `level` on. The position stays, and the current level is returned, when

@@ -7,6 +7,8 @@
 #include "base/utf8.h"
 #include "storage/framing.h"
 #include "token/dictionary/token_dictionary_registration.h"
+#include "token/dictionary/token_text.h"
+#include "token/dictionary/trie_token_iterator.h"
 #include "token/out_of_memory.h"
 #include "token/token_key.h"
 #include "trie/marisa/marisa_trie.h"
@@ -19,104 +21,39 @@ constexpr uint64_t kAlignment = 8;
 const TokenDictionaryClassRegistration<TokenDictionary> kRegistration(
     TokenDictionary::kClassName, TokenDictionary::kTypeName, "token/dictionary/token_dictionary.h");
 
-// The one character of `text`; false when it holds none or more than one.
-bool SingleCodePoint(TextSpan text, uint32_t* code_point) {
-  int32_t consumed = 0;
-  return !text.empty() &&
-         IsValidUTF8Char(text.data(), static_cast<int32_t>(text.size()), code_point, &consumed) &&
-         static_cast<size_t>(consumed) == text.size();
-}
-
 }  // namespace
 
-// A depth-first walk over the exact keys of the trie, or over the one code-point token that
-// `PushTargetToken` selected.
-class TokenDictionary::Iterator : public TokenDictionaryIterator {
+// Pushed text, lower-cased unless the dictionary is case sensitive, is searched as it is; each
+// key's value holds the 4-byte id of its token.
+class TokenDictionary::Iterator : public TrieTokenIterator {
  public:
   Iterator(const TokenDictionary* dictionary, TrieInterface::IteratorPtr trie_iterator)
-      : trie_iterator_(std::move(trie_iterator)), dictionary_(dictionary) {}
+      : TrieTokenIterator(dictionary, std::move(trie_iterator)), dictionary_(dictionary) {}
 
-  bool Push(int32_t category, int32_t language, TextSpan text) override {
-    if (!Accepts(category, language) || target_mode_) return false;
-    if (dictionary_->case_sensitive()) return trie_iterator_->Extend(text.data(), text.size());
+ private:
+  bool ExtendWith(TextSpan text) override {
+    if (dictionary_->case_sensitive()) return trie_iterator()->Extend(text.data(), text.size());
     return UnlessOutOfMemory(false, [&] {
       lowered_.assign(text.data(), text.size());
       LowerString(&lowered_);
-      return trie_iterator_->Extend(lowered_.data(), lowered_.size());
+      return trie_iterator()->Extend(lowered_.data(), lowered_.size());
     });
   }
 
-  bool PushTargetToken(int32_t category, int32_t language, TextSpan text) override {
-    if (!Accepts(category, language) || target_mode_ || trie_iterator_->GetDepth() != 0) {
-      return false;
-    }
-    uint32_t code_point = 0;
-    if (!SingleCodePoint(text, &code_point)) return false;
-    target_mode_ = true;
-    target_code_point_ = code_point;
-    target_language_ = language;
-    return true;
-  }
-
-  bool Flush() override { return false; }
-
-  bool Pop() override {
-    if (!target_mode_) return trie_iterator_->Pop();
-    target_mode_ = false;
-    target_code_point_ = 0;
-    return true;
-  }
-
-  int32_t GetDepth() override {
-    return target_mode_ ? 1 : static_cast<int32_t>(trie_iterator_->GetDepth());
-  }
-
-  bool GetTokenValue(TokenValue* value) override {
-    if (value == nullptr || Done()) return false;
-    if (target_mode_) {
-      value->language = static_cast<int16_t>(target_language_);
-      value->id = MakeCodePointTokenId(target_code_point_, dictionary_->GetCategory());
-    } else {
-      // Each key holds one 4-byte id; a shorter value in a damaged image names no token.
-      uint32_t id = 0;
-      if (!trie_iterator_->GetValue(&value_) || value_.size() < sizeof(id)) return false;
-      std::memcpy(&id, value_.data(), sizeof(id));
-      if (id == 0) return false;
-      value->id = id;
-      value->language = static_cast<int16_t>(dictionary_->GetLanguage());
-    }
+  bool FillTrieToken(TokenValue* value) override {
+    // A value shorter than an id, in a damaged image, names no token; nor does the id 0.
+    uint32_t id = 0;
+    if (!trie_iterator()->GetValue(&value_) || value_.size() < sizeof(id)) return false;
+    std::memcpy(&id, value_.data(), sizeof(id));
+    if (id == 0) return false;
+    value->id = id;
+    value->language = static_cast<int16_t>(dictionary_->GetLanguage());
     return dictionary_->GetTokenKey(value);
   }
 
-  float GetScore() override { return 0.0f; }
+  bool FillTargetText(TokenValue* value) override { return dictionary_->GetTokenKey(value); }
 
-  bool Done() override { return target_mode_ ? target_code_point_ == 0 : trie_iterator_->Done(); }
-
-  void Next() override {
-    if (target_mode_) {
-      target_code_point_ = 0;
-    } else {
-      trie_iterator_->Next();
-    }
-  }
-
-  void Reset() override {
-    trie_iterator_->Reset();
-    target_mode_ = false;
-    target_code_point_ = 0;
-  }
-
- private:
-  bool Accepts(int32_t category, int32_t language) const {
-    return CategoryAccepts(dictionary_->GetCategory(), category) &&
-           LanguageAccepts(dictionary_->GetLanguage(), language);
-  }
-
-  TrieInterface::IteratorPtr trie_iterator_;
   const TokenDictionary* const dictionary_;
-  bool target_mode_ = false;
-  uint32_t target_code_point_ = 0;
-  int32_t target_language_ = kAnyLanguage;
   // Scratch, kept between pushes.
   std::string lowered_;
   MemoryChunk value_;
@@ -213,9 +150,7 @@ bool TokenDictionary::GetTokenString(const TokenValue& value, std::string* out) 
   return UnlessOutOfMemory<bool>(false, [&]() -> bool {
     if (!loaded_ || out == nullptr) return false;
     if (IsCodePointToken(value.id)) {
-      out->clear();
-      char buffer[kMaxUTF8CharBytes];
-      out->append(buffer, EncodeUTF8Char(buffer, TokenIndexOf(value.id)));
+      *out = CodePointBytes(TokenIndexOf(value.id));
       return true;
     }
     // Lower bound of the index in the ascending table.
@@ -239,24 +174,15 @@ bool TokenDictionary::GetTokenString(const TokenValue& value, std::string* out) 
 bool TokenDictionary::ParseTokenKey(int32_t /*category*/, const std::string& key, int32_t* pos,
                                     std::vector<std::string>* tokens,
                                     std::vector<uint32_t>* languages) const {
-  return UnlessOutOfMemory<bool>(false, [&]() -> bool {
-    if (pos == nullptr || tokens == nullptr || languages == nullptr) return false;
-    std::string token;
-    while (static_cast<size_t>(*pos) < key.size()) {
-      const int32_t start = *pos;
-      uint32_t key_value = 0;
-      if (!ReadTokenKeyValue(key, pos, &key_value)) break;
-      TokenValue value;
-      value.id = TokenIdOfKeyValue(key_value, category_);
-      // A key value past the index bits names no token of any table.
-      if ((key_value >> 1) > kTokenIndexMask || !GetTokenString(value, &token)) {
-        *pos = start;
-        break;
-      }
-      tokens->push_back(token);
-      languages->push_back(static_cast<uint32_t>(language_));
-    }
-    return static_cast<size_t>(*pos) == key.size();
+  return UnlessOutOfMemory(false, [&] {
+    return ParseTokenKeyValues(
+        key, pos, static_cast<uint32_t>(language_), tokens, languages,
+        [this](uint32_t key_value, std::string* token) {
+          // A key value past the index bits names no token of any table.
+          if ((key_value >> 1) > kTokenIndexMask) return false;
+          const TokenValue value{"", TokenIdOfKeyValue(key_value, category_), 0, false};
+          return GetTokenString(value, token);
+        });
   });
 }
 
