@@ -11,6 +11,7 @@
 #include "model/ngram/composed_ngram_model_reader.h"
 #include "token/dictionary/token_dictionary_interface.h"
 #include "token/expander/token_expander_factory.h"
+#include "user/user_dictionary.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -64,6 +65,19 @@ DataRef<DictionaryInterface> LoadWholeItem(const MemoryChunk& bytes) {
   return DataRef<DictionaryInterface>::Make(std::move(dictionary));
 }
 
+// A new user dictionary of the class, loaded from the item or, when the item holds none (it is
+// empty, say), started empty with the enrolment's token category.
+DataRef<DictionaryInterface> LoadUserDictionary(const char* class_name,
+                                                const DataEnrollment& record,
+                                                const MemoryChunk& bytes) {
+  std::unique_ptr<UserDictionary> dictionary = UserDictionaryRegisterer::Create(class_name);
+  if (dictionary == nullptr ||
+      dictionary->LoadOrInitialize(bytes, static_cast<uint32_t>(record.token_category)) == 0) {
+    return {};
+  }
+  return DataRef<DictionaryInterface>::Make(std::move(dictionary));
+}
+
 }  // namespace
 
 // Items of the data types whose classes have not joined the switch below don't load.
@@ -74,6 +88,12 @@ DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
     case proto::DataInfo::STATIC_DICTIONARY:
     case proto::DataInfo::STATIC_DICTIONARY_WITHOUT_CATEGORY:
       return LoadWholeItem<StaticDictionary>(bytes);
+    case proto::DataInfo::DOUBLE_TRIE_USER_DICTIONARY:
+    case proto::DataInfo::DOUBLE_TRIE_USER_DICTIONARY_ALTERNATE:
+      return LoadUserDictionary(DoubleTrieUserDictionary::kClassName, record, bytes);
+    case proto::DataInfo::SINGLE_TRIE_USER_DICTIONARY:
+    case proto::DataInfo::SINGLE_TRIE_USER_DICTIONARY_ALTERNATE:
+      return LoadUserDictionary(SingleTrieUserDictionary::kClassName, record, bytes);
     default:
       return {};
   }
