@@ -65,17 +65,17 @@ uint32_t InitialKeyKind(const ScoredKey& key, const std::vector<TokenValue>& sou
                         bool is_fully_match) {
   const size_t k = key.tokens.size();
   const size_t n = source.size();
-  if (k < n) return kDerivedKeyKind;
+  if (k < n) return user_dictionary::kDerivedKind;
   // Word position j is list position k - 1 - j of the key and n - 1 - j of the source.
   for (size_t j = 0; j < n; ++j) {
-    if (!(key.tokens[k - 1 - j] == source[n - 1 - j])) return kDerivedKeyKind;
+    if (!(key.tokens[k - 1 - j] == source[n - 1 - j])) return user_dictionary::kDerivedKind;
   }
-  if (is_fully_match) return kExactKeyKind;
-  if (n == 0) return kDerivedKeyKind;
+  if (is_fully_match) return user_dictionary::kTypedKind;
+  if (n == 0) return user_dictionary::kDerivedKind;
   for (size_t j = n; j < k; ++j) {
-    if (!key.primary_flags[k - 1 - j]) return kDerivedKeyKind;
+    if (!key.primary_flags[k - 1 - j]) return user_dictionary::kDerivedKind;
   }
-  return kCompletedKeyKind;
+  return user_dictionary::kCompletedKind;
 }
 
 }  // namespace
@@ -130,7 +130,8 @@ std::vector<ScoredKey> KeyGenerator::GenerateFromValue(const std::string& value)
       }
     }
     std::vector<ScoredKey> keys = ExpandCombinations(conversions);
-    for (ScoredKey& key : keys) key.kind = key.canonical ? kExactKeyKind : kDerivedKeyKind;
+    for (ScoredKey& key : keys)
+      key.kind = key.canonical ? user_dictionary::kTypedKind : user_dictionary::kDerivedKind;
     return keys;
   });
 }

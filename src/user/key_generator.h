@@ -5,7 +5,7 @@
 // Besides the exact keys it derives keys from the token expanders: the reverse conversion of each
 // character of the word into the source tokens that type it, and alternatives of a source token.
 // Every key has a score that scales the stored count, a `canonical` flag (no alternative in it)
-// and a kind (key_generator_combinations.h).
+// and a kind (user_dictionary_payload.h).
 //
 // Source tokens are given in word order with one language id each (26, unknown). Every token list
 // that comes back runs from the word's last token to its first. A generation that fails logs why

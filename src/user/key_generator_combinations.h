@@ -8,18 +8,9 @@
 #include <vector>
 
 #include "token/token_value.h"
+#include "user/user_dictionary_payload.h"
 
 namespace i18n_input::engine::hmm {
-
-// How strongly a key stands for the word, 0 strongest. Stored with the entry.
-enum KeyKind : uint32_t {
-  // What the user typed, or the word's canonical reading.
-  kExactKeyKind = 0,
-  // What the user typed, continued by the canonical reading of the rest of the word.
-  kCompletedKeyKind = 1,
-  // Any other derived key.
-  kDerivedKeyKind = 2,
-};
 
 // One candidate token at one position.
 struct ExpandedValue {
@@ -46,7 +37,8 @@ struct ScoredKey {
   float score = 1.0f;
   // Every chosen candidate is primary.
   bool canonical = true;
-  uint32_t kind = kExactKeyKind;
+  // How strongly the key stands for the word (user_dictionary_payload.h).
+  uint32_t kind = user_dictionary::kTypedKind;
 };
 
 // Shorter keys first; keys of one length by their token ids, unsigned, position by position. Keys

@@ -115,4 +115,17 @@ void SyllableWorld::SetExpanders(const std::vector<std::string>& ids, const std:
       setting_manager.EnrollSetting(kOwner, user, kTokenExpanderIdsSettingType, IdList(ids)));
 }
 
+void SyllableWorld::SetAccessorSetting(const proto::MutableDictionaryAccessorSetting& setting,
+                                       const std::string& user) {
+  EXPECT_TRUE(setting_manager.EnrollSetting(kOwner, user, kMutableDictionaryAccessorSettingType,
+                                            setting.SerializeAsString()));
+}
+
+void SyllableWorld::EnrollUserDictionary(const std::string& id, DataType type,
+                                         const std::string& file) {
+  DataEnrollment enrollment(type, ChunkOf(file));
+  enrollment.token_category = kSyllableCategory;
+  EXPECT_TRUE(data_manager.AddData(id, enrollment));
+}
+
 }  // namespace i18n_input::engine::hmm::testing

@@ -13,11 +13,14 @@
 #define KEYLATTICE_TESTS_USER_KEY_GENERATOR_FIXTURES_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/setting_manager.h"
 #include "data/data_manager.h"
+#include "proto/data.pb.h"
+#include "proto/setting.pb.h"
 #include "token/dictionary/token_dictionary_interface.h"
 #include "token/token_value.h"
 
@@ -63,6 +66,13 @@ struct SyllableWorld {
   // Names the token dictionaries and the expanders of `user`.
   void SetTokenDictionaries(const std::vector<std::string>& ids, const std::string& user = kUser);
   void SetExpanders(const std::vector<std::string>& ids, const std::string& user = kUser);
+  // The dictionary accessor setting of `user`.
+  void SetAccessorSetting(const proto::MutableDictionaryAccessorSetting& setting,
+                          const std::string& user = kUser);
+  // Enrols a user dictionary item that starts empty, or that holds `file`.
+  void EnrollUserDictionary(const std::string& id,
+                            DataType type = proto::DataInfo::DOUBLE_TRIE_USER_DICTIONARY,
+                            const std::string& file = "");
 
   DataManager data_manager;
   SettingManager setting_manager;
