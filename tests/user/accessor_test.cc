@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/callback.h"
 #include "base/log_sink.h"
 #include "storage/persister.h"
 #include "tests/storage/image_test_util.h"
@@ -17,6 +18,8 @@
 #include "token/dictionary/token_dictionary.h"
 #include "token/dictionary/token_dictionary_registration.h"
 #include "tools/data/typed_item_writer.h"
+#include "tools/token/korean_token_dictionary_writer.h"
+#include "user/mutable_dictionary.h"
 
 namespace i18n_input::engine::hmm::testing {
 namespace {
@@ -330,6 +333,38 @@ TEST_F(AccessorTest, PrivateDictionariesFollowTheSetting) {
   EXPECT_FALSE(unknown_class->InsertOrUpdate({"ni"}, kNiCharacter, 1, false));
 }
 
+// A user dictionary whose file cannot be written, so that no copy of it can be made.
+class UnsavableUserDictionary final : public UserDictionary {
+ public:
+  static constexpr char kClassName[] = "UnsavableUserDictionary";
+
+  bool Save(StoragePersisterInterface* /*writer*/) const override { return false; }
+  std::unique_ptr<MutableDictionaryInterface> NewInnerDictionary() const override {
+    return std::make_unique<MutableDictionary>();
+  }
+  const char* GetInnerDictionaryTypeName() const override { return MutableDictionary::kClassName; }
+  const char* GetClassName() const override { return kClassName; }
+};
+
+UserDictionary* NewUnsavableUserDictionary() { return new UnsavableUserDictionary; }
+
+const UserDictionaryRegisterer::Registration kUnsavable =
+    UserDictionaryRegisterer::Register(UnsavableUserDictionary::kClassName, __FILE__,
+                                       NewPermanentCallback(&NewUnsavableUserDictionary));
+
+TEST_F(AccessorTest, AFailedCopyStopsEditingUntilTheNextRefresh) {
+  SetAccessorSetting(true, false, UnsavableUserDictionary::kClassName);
+  const auto accessor = Private();
+  ASSERT_TRUE(accessor->InsertOrUpdate({"ni"}, kNiCharacter, 1, false));
+  EXPECT_FALSE(accessor->DuplicateDictionary());
+  EXPECT_FALSE(accessor->InsertOrUpdate({"ni"}, kNiCharacter, 2, false));
+  EXPECT_FALSE(accessor->AddCount({"ni"}, kNiCharacter, 1));
+  EXPECT_EQ(accessor->GetDictionaryCount(), 0);
+  accessor->RefreshData();
+  EXPECT_EQ(accessor->GetDictionaryCount(), 1);
+  EXPECT_TRUE(accessor->AddCount({"ni"}, kNiCharacter, 1));
+}
+
 TEST_F(AccessorTest, WithoutADictionaryEverythingFailsQuietly) {
   const auto accessor = Shared("missing");
   ScopedLogCapture log;
@@ -384,6 +419,61 @@ TEST_F(AccessorTest, CompactionKeepsTheStrongestEntries) {
               UnorderedElementsAre(
                   "[ni hao] " + kNiHao + " count 3 kind 0 canonical modified",
                   std::string("[ma] ") + kMaCharacter + " count 2 kind 0 canonical modified"));
+}
+
+// Keystrokes and syllables of a two-set Korean keyboard.
+constexpr char kNieunA[] = "\xe3\x84\xb4\xe3\x85\x8f";   // ㄴㅏ
+constexpr char kGiyeokA[] = "\xe3\x84\xb1\xe3\x85\x8f";  // ㄱㅏ
+constexpr char kNaGa[] = "\xeb\x82\x98\xea\xb0\x80";     // 나가
+
+TEST_F(AccessorTest, ExportedEntriesTypeTheirKeysAgain) {
+  // A Korean token dictionary reads its keys in the order opposite to the one it keeps its token
+  // strings in.
+  const std::string korean = KoreanTokenDictionaryImage({{kNieunA, 1}, {kGiyeokA, 2}}, 0,
+                                                        kKoreanLanguage, /*reversed=*/true);
+  ASSERT_FALSE(korean.empty());
+  ASSERT_TRUE(world_.data_manager.AddData(
+      "korean",
+      DataEnrollment(proto::DataInfo::TOKEN_DICTIONARY,
+                     engine::testing::ChunkOf(TypedItemBytes("KoreanTokenDictionary", korean)))));
+  world_.SetTokenDictionaries({"korean"}, "korean");
+
+  struct Case {
+    const char* user;
+    std::vector<std::string> tokens;
+    int32_t language;
+    std::string word;
+  };
+  const Case cases[] = {
+      {SyllableWorld::kUser, {"ni", "hao"}, kSyllableLanguage, kNiHao},
+      {"korean", {kNieunA, kGiyeokA}, kKoreanLanguage, kNaGa},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.user);
+    const std::string data_id = std::string("words of ") + test.user;
+    world_.EnrollUserDictionary(data_id);
+    MutableDictionaryAccessor accessor(SyllableWorld::kOwner, test.user, data_id,
+                                       &world_.data_manager, &world_.setting_manager);
+    const std::vector<int32_t> languages(test.tokens.size(), test.language);
+    ASSERT_TRUE(accessor.InsertOrUpdate(test.tokens, languages, test.word, 3, true, true));
+    const std::vector<std::string> stored = StoredPairs(*accessor.dictionary());
+
+    std::vector<MutableDictionaryAccessorInterface::Entry> entries;
+    ASSERT_TRUE(
+        accessor.ExportEntries(MutableDictionaryAccessorInterface::kExportCanonicalOnly, &entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].tokens, test.tokens);
+    EXPECT_EQ(entries[0].language_ids, languages);
+
+    // Stored again from what was exported, every entry goes back under its own key.
+    ASSERT_TRUE(accessor.ExportEntries(0, &entries));
+    ASSERT_TRUE(accessor.Clear());
+    for (const auto& entry : entries) {
+      EXPECT_TRUE(accessor.InsertOrUpdate(entry.tokens, entry.language_ids, entry.value,
+                                          entry.count, entry.modified, true));
+    }
+    EXPECT_THAT(StoredPairs(*accessor.dictionary()), UnorderedElementsAreArray(stored));
+  }
 }
 
 }  // namespace
