@@ -33,7 +33,21 @@ MutableDictionaryAccessor::MutableDictionaryAccessor(const std::string& owner_id
                                                      const std::string& data_id,
                                                      DataManagerInterface* data_manager,
                                                      SettingManagerInterface* setting_manager)
-    : owner_id_(owner_id),
+    : MutableDictionaryAccessor(owner_id, user_id, data_id, data_manager, setting_manager,
+                                /*is_private=*/false) {}
+
+MutableDictionaryAccessor::MutableDictionaryAccessor(const std::string& owner_id,
+                                                     const std::string& user_id,
+                                                     DataManagerInterface* data_manager,
+                                                     SettingManagerInterface* setting_manager)
+    : MutableDictionaryAccessor(owner_id, user_id, "", data_manager, setting_manager,
+                                /*is_private=*/true) {}
+
+MutableDictionaryAccessor::MutableDictionaryAccessor(
+    const std::string& owner_id, const std::string& user_id, const std::string& data_id,
+    DataManagerInterface* data_manager, SettingManagerInterface* setting_manager, bool is_private)
+    : private_(is_private),
+      owner_id_(owner_id),
       data_id_(data_id),
       data_manager_(data_manager),
       setting_client_(setting_manager, owner_id, user_id, kWatchedSettings, this),
@@ -41,23 +55,7 @@ MutableDictionaryAccessor::MutableDictionaryAccessor(const std::string& owner_id
           data_manager, setting_manager, owner_id, user_id, /*corrector=*/false)),
       token_expander_manager_(
           std::make_unique<TokenExpanderManager>(data_manager, setting_manager, owner_id, user_id)),
-      stripped_characters_(kSharedStrippedCharacters) {
-  MutexLock lock(&mutex_);
-  UnlessOutOfMemoryDo([&] { Refresh(); });
-}
-
-MutableDictionaryAccessor::MutableDictionaryAccessor(const std::string& owner_id,
-                                                     const std::string& user_id,
-                                                     DataManagerInterface* data_manager,
-                                                     SettingManagerInterface* setting_manager)
-    : private_(true),
-      owner_id_(owner_id),
-      data_manager_(data_manager),
-      setting_client_(setting_manager, owner_id, user_id, kWatchedSettings, this),
-      token_dictionary_manager_(std::make_unique<TokenDictionaryManager>(
-          data_manager, setting_manager, owner_id, user_id, /*corrector=*/false)),
-      token_expander_manager_(std::make_unique<TokenExpanderManager>(data_manager, setting_manager,
-                                                                     owner_id, user_id)) {
+      stripped_characters_(is_private ? "" : kSharedStrippedCharacters) {
   MutexLock lock(&mutex_);
   UnlessOutOfMemoryDo([&] { Refresh(); });
 }

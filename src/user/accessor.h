@@ -107,6 +107,10 @@ class MutableDictionaryAccessor : public MutableDictionaryAccessorInterface,
   bool is_private() const { return private_; }
 
  private:
+  MutableDictionaryAccessor(const std::string& owner_id, const std::string& user_id,
+                            const std::string& data_id, DataManagerInterface* data_manager,
+                            SettingManagerInterface* setting_manager, bool is_private);
+
   // The steps of a refresh; the accessor's mutex is held.
   void Refresh();
   // Holds the dictionary of `data_id_` when none is held or the one held was withdrawn.
@@ -132,6 +136,22 @@ class MutableDictionaryAccessor : public MutableDictionaryAccessorInterface,
   // The stored key of exactly one exact key of the tokens, or of the word itself without tokens.
   bool EntryKey(const std::vector<std::string>& tokens, const std::vector<int32_t>& language_ids,
                 const std::string& value, std::string* key);
+  // The keys of a word: the generated ones with their stored forms, and its own key when the
+  // setting asks for it and the word can be split.
+  struct WordKeys {
+    std::vector<ScoredKey> generated;
+    std::vector<std::string> stored;
+    std::string own;
+    bool has_own = false;
+  };
+  WordKeys KeysOfWord(std::vector<ScoredKey> generated, const std::string& value) const;
+  // Stores the word under every generated key with its scaled count; true when there was a key
+  // and every store succeeded. The dictionary's mutex is held.
+  bool StoreUnderKeys(const WordKeys& keys, const std::string& value, int32_t count, bool modified);
+  // Marks the entry of `EntryKey` unmodified, when given only if its count is `count`.
+  bool MarkEntryUnmodified(const std::vector<std::string>& tokens,
+                           const std::vector<int32_t>& language_ids, const std::string& value,
+                           std::optional<int32_t> count);
   // Raises or lowers the counts of the keys of the typed tokens, and of the word's own key.
   bool ChangeCounts(const std::vector<std::string>& tokens,
                     const std::vector<int32_t>& language_ids, const std::string& value,

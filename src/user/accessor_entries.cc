@@ -93,6 +93,27 @@ bool MutableDictionaryAccessor::EntryKey(const std::vector<std::string>& tokens,
   return true;
 }
 
+MutableDictionaryAccessor::WordKeys MutableDictionaryAccessor::KeysOfWord(
+    std::vector<ScoredKey> generated, const std::string& value) const {
+  WordKeys keys;
+  keys.stored = JoinKeys(generated);
+  keys.generated = std::move(generated);
+  keys.has_own = store_value_key_ && ValueKey(value, &keys.own);
+  return keys;
+}
+
+bool MutableDictionaryAccessor::StoreUnderKeys(const WordKeys& keys, const std::string& value,
+                                               int32_t count, bool modified) {
+  bool stored = !keys.generated.empty();
+  for (size_t i = 0; i < keys.generated.size(); ++i) {
+    const ScoredKey& key = keys.generated[i];
+    stored = dictionary_->InsertOrUpdate(keys.stored[i], value, ScaledCount(count, key.score),
+                                         modified, key.canonical, false, key.kind) &&
+             stored;
+  }
+  return stored;
+}
+
 bool MutableDictionaryAccessor::InsertOrUpdate(const std::vector<std::string>& tokens,
                                                const std::vector<int32_t>& language_ids,
                                                const std::string& value, int32_t count,
@@ -100,24 +121,13 @@ bool MutableDictionaryAccessor::InsertOrUpdate(const std::vector<std::string>& t
   MutexLock lock(&mutex_);
   if (!ready_) return false;
   return UnlessOutOfMemory(false, [&] {
-    const std::vector<ScoredKey> keys =
-        key_generator_->GenerateForInitialKey(tokens, language_ids, value, is_fully_match);
-    const std::vector<std::string> stored_keys = JoinKeys(keys);
-    std::string own_key;
-    const bool has_own_key = store_value_key_ && ValueKey(value, &own_key);
-
+    const WordKeys keys = KeysOfWord(
+        key_generator_->GenerateForInitialKey(tokens, language_ids, value, is_fully_match), value);
     WriteLockGuard guard(dictionary_->mutex());
-    bool stored = !keys.empty();
-    for (size_t i = 0; i < keys.size(); ++i) {
-      stored = dictionary_->InsertOrUpdate(stored_keys[i], value, ScaledCount(count, keys[i].score),
-                                           modified, keys[i].canonical, false, keys[i].kind) &&
-               stored;
-    }
-    bool own_stored = false;
-    if (has_own_key) {
-      own_stored = dictionary_->InsertOrUpdate(own_key, value, count, modified, false, true,
-                                               ValueKeyKind(tokens));
-    }
+    const bool stored = StoreUnderKeys(keys, value, count, modified);
+    const bool own_stored =
+        keys.has_own && dictionary_->InsertOrUpdate(keys.own, value, count, modified, false, true,
+                                                    ValueKeyKind(tokens));
     return tokens.empty() ? own_stored : stored;
   });
 }
@@ -133,21 +143,12 @@ bool MutableDictionaryAccessor::InsertOrUpdate(const std::string& value, int32_t
   MutexLock lock(&mutex_);
   if (!ready_ || count < 0) return false;
   return UnlessOutOfMemory(false, [&] {
-    const std::vector<ScoredKey> keys = key_generator_->GenerateFromValue(value);
-    const std::vector<std::string> stored_keys = JoinKeys(keys);
-    std::string own_key;
-    const bool has_own_key = store_value_key_ && ValueKey(value, &own_key);
-
+    const WordKeys keys = KeysOfWord(key_generator_->GenerateFromValue(value), value);
     WriteLockGuard guard(dictionary_->mutex());
-    bool stored = !keys.empty();
-    for (size_t i = 0; i < keys.size(); ++i) {
-      stored = dictionary_->InsertOrUpdate(stored_keys[i], value, ScaledCount(count, keys[i].score),
-                                           modified, keys[i].canonical, false, keys[i].kind) &&
-               stored;
-    }
+    const bool stored = StoreUnderKeys(keys, value, count, modified);
     // The word's own key does not decide the result here.
-    if (has_own_key) {
-      dictionary_->InsertOrUpdate(own_key, value, count, modified, false, true,
+    if (keys.has_own) {
+      dictionary_->InsertOrUpdate(keys.own, value, count, modified, false, true,
                                   user_dictionary::kDerivedKind);
     }
     return stored;
@@ -162,25 +163,23 @@ bool MutableDictionaryAccessor::ChangeCounts(const std::vector<std::string>& tok
   MutexLock lock(&mutex_);
   if (!ready_ || count < 0) return false;
   return UnlessOutOfMemory(false, [&] {
-    const std::vector<ScoredKey> keys =
-        key_generator_->GenerateForInitialKey(tokens, language_ids, value, is_fully_match);
-    const std::vector<std::string> stored_keys = JoinKeys(keys);
-    std::string own_key;
-    const bool has_own_key = store_value_key_ && ValueKey(value, &own_key);
-
+    const WordKeys keys = KeysOfWord(
+        key_generator_->GenerateForInitialKey(tokens, language_ids, value, is_fully_match), value);
     WriteLockGuard guard(dictionary_->mutex());
     const auto change = [&](const std::string& key, int32_t n, bool canonical, bool value_key,
                             uint32_t kind) {
       return increase ? dictionary_->AddCount(key, value, n, canonical, value_key, kind)
                       : dictionary_->DecreaseCount(key, value, n, value_key, kind);
     };
-    bool changed = !keys.empty();
-    for (size_t i = 0; i < keys.size() && changed; ++i) {
-      changed = change(stored_keys[i], ScaledCount(count, keys[i].score), keys[i].canonical, false,
-                       keys[i].kind);
+    // Stops at the first key that fails.
+    bool changed = !keys.generated.empty();
+    for (size_t i = 0; i < keys.generated.size() && changed; ++i) {
+      const ScoredKey& key = keys.generated[i];
+      changed =
+          change(keys.stored[i], ScaledCount(count, key.score), key.canonical, false, key.kind);
     }
-    bool own_changed = false;
-    if (has_own_key) own_changed = change(own_key, count, false, true, ValueKeyKind(tokens));
+    const bool own_changed =
+        keys.has_own && change(keys.own, count, false, true, ValueKeyKind(tokens));
     return tokens.empty() ? own_changed : changed;
   });
 }
@@ -208,17 +207,26 @@ bool MutableDictionaryAccessor::DecreaseCount(const std::vector<std::string>& to
   return DecreaseCount(tokens, UnknownLanguages(tokens), value, count);
 }
 
-bool MutableDictionaryAccessor::MarkAsUnmodified(const std::vector<std::string>& tokens,
-                                                 const std::vector<int32_t>& language_ids,
-                                                 const std::string& value) {
+bool MutableDictionaryAccessor::MarkEntryUnmodified(const std::vector<std::string>& tokens,
+                                                    const std::vector<int32_t>& language_ids,
+                                                    const std::string& value,
+                                                    std::optional<int32_t> count) {
   MutexLock lock(&mutex_);
   if (!ready_) return false;
   return UnlessOutOfMemory(false, [&] {
     std::string key;
     if (!EntryKey(tokens, language_ids, value, &key)) return false;
     WriteLockGuard guard(dictionary_->mutex());
-    return dictionary_->MarkAsUnmodified(key, value);
+    return count.has_value()
+               ? dictionary_->MarkAsUnmodifiedIfCount(key, value, static_cast<uint32_t>(*count))
+               : dictionary_->MarkAsUnmodified(key, value);
   });
+}
+
+bool MutableDictionaryAccessor::MarkAsUnmodified(const std::vector<std::string>& tokens,
+                                                 const std::vector<int32_t>& language_ids,
+                                                 const std::string& value) {
+  return MarkEntryUnmodified(tokens, language_ids, value, std::nullopt);
 }
 
 bool MutableDictionaryAccessor::MarkAsUnmodified(const std::vector<std::string>& tokens,
@@ -229,14 +237,7 @@ bool MutableDictionaryAccessor::MarkAsUnmodified(const std::vector<std::string>&
 bool MutableDictionaryAccessor::MarkAsUnmodifiedIfCount(const std::vector<std::string>& tokens,
                                                         const std::vector<int32_t>& language_ids,
                                                         const std::string& value, int32_t count) {
-  MutexLock lock(&mutex_);
-  if (!ready_) return false;
-  return UnlessOutOfMemory(false, [&] {
-    std::string key;
-    if (!EntryKey(tokens, language_ids, value, &key)) return false;
-    WriteLockGuard guard(dictionary_->mutex());
-    return dictionary_->MarkAsUnmodifiedIfCount(key, value, static_cast<uint32_t>(count));
-  });
+  return MarkEntryUnmodified(tokens, language_ids, value, count);
 }
 
 bool MutableDictionaryAccessor::MarkAsUnmodifiedIfCount(const std::vector<std::string>& tokens,
