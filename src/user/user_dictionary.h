@@ -90,7 +90,8 @@ class UserDictionary : public DictionaryInterface {
   UserDictionary(const UserDictionary&) = delete;
   UserDictionary& operator=(const UserDictionary&) = delete;
 
-  // Reads a user dictionary file. A refused file leaves the dictionary as it was.
+  // Reads a user dictionary file. A refused file leaves the dictionary as it was. The content
+  // is a copy: the file may be written again, in place, while the dictionary is alive.
   uint64_t Load(const MemoryChunk& image) override;
   // Loads the file; when that fails, starts empty content of the token category instead and
   // gives its file size (0 when even that fails).

@@ -83,8 +83,13 @@ struct UserDictionary::Content {
 uint64_t UserDictionary::Load(const MemoryChunk& image) {
   if (image.size() == 0) return 0;
   try {
+    // The content keeps bytes of its own, not views of the image: the file that a dictionary
+    // came from is written again in place while the dictionary is saved into it.
+    MemoryChunk own;
+    if (!own.Resize(image.size())) return 0;
+    std::memcpy(own.mutable_data(), image.data(), image.size());
     Content content;
-    const uint64_t consumed = ReadFile(image, &content);
+    const uint64_t consumed = ReadFile(own, &content);
     if (consumed == 0) return 0;
     // The editor refers to the inner dictionary: it goes first.
     editor_ = std::move(content.editor);

@@ -3,8 +3,8 @@
 // and for whether, and at what cost, a word ends at a node. Nodes are small values whose meaning
 // belongs to the lexicon that made them; they stay valid while that lexicon's dictionary is loaded
 // and unchanged.
-#ifndef KEYLATTICE_DICTIONARY_LEXICON_INTERFACE_H_
-#define KEYLATTICE_DICTIONARY_LEXICON_INTERFACE_H_
+#ifndef KEYLATTICE_TRIE_LEXICON_INTERFACE_H_
+#define KEYLATTICE_TRIE_LEXICON_INTERFACE_H_
 
 #include <cstdint>
 #include <string>
@@ -39,4 +39,4 @@ class LexiconInterface {
 
 }  // namespace keyboard::decoder
 
-#endif  // KEYLATTICE_DICTIONARY_LEXICON_INTERFACE_H_
+#endif  // KEYLATTICE_TRIE_LEXICON_INTERFACE_H_
