@@ -240,6 +240,16 @@ TEST_F(AccessorTest, AWordThatCannotBeSplitIsNotStoredUnderPartOfIt) {
   EXPECT_EQ(accessor->GetDictionarySize(), 1);
 }
 
+TEST_F(AccessorTest, WithoutASettingOnlySharedAccessorsStripWords) {
+  const std::string spaced = std::string(kNiCharacter) + " " + kHaoCharacter;
+  // The space would need a reverse conversion of its own.
+  EXPECT_TRUE(Shared()->InsertOrUpdate(spaced, 1, false));
+  EXPECT_FALSE(Private()->InsertOrUpdate(spaced, 1, false));
+  // A setting decides for both: here it keeps the characters stripped by default.
+  SetAccessorSetting(true, false);
+  EXPECT_TRUE(Private()->InsertOrUpdate(spaced, 1, false));
+}
+
 TEST_F(AccessorTest, KeyOrderIsTheDictionarysOwn) {
   // New dictionaries take the order of the setting: here the word's first token first.
   SetAccessorSetting(false, false);
