@@ -96,6 +96,9 @@ TEST_F(AccessorTest, CountsAreScaledByTheScoresOfTheirKeys) {
               UnorderedElementsAre("[li hao] " + kNiHao + " count 4 kind 0 modified",
                                    "[ni hao] " + kNiHao + " count 1 kind 2 canonical"));
   EXPECT_EQ(accessor->GetDictionaryCount(), 4);
+  // A negative count is not raised to 1 on its way to the dictionary, which refuses it.
+  EXPECT_FALSE(accessor->InsertOrUpdate({"ma"}, kMaCharacter, -1, false));
+  EXPECT_EQ(accessor->GetDictionarySize(), 2);
 }
 
 TEST_F(AccessorTest, DecreasedWordsAreRememberedUntilMarkedUnmodified) {
