@@ -1,11 +1,9 @@
 #include "user/key_generator_combinations.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <string>
 
-#include "base/fast_log.h"
 #include "base/logging.h"
 #include "base/string_util.h"
 
@@ -32,21 +30,6 @@ bool ScoredKeyLess::operator()(const ScoredKey& a, const ScoredKey& b) const {
     if (left.id != right.id) return left.id < right.id;
   }
   return false;
-}
-
-float FastExp(float x) {
-  using internal_fast_log::tables;
-  const float y = x * kFastLog2E;
-  // The tables cover the normal range of floats; beyond it the exact function does.
-  if (!(y >= -126.0f && y < 128.0f)) return std::exp2(y);
-  // z = 383 + y lies in [257, 511): bits 15 to 22 of its mantissa hold the integer part of y + 127
-  // (the exponent of the result), then 7 and 8 finer bits of its fraction.
-  const uint32_t z_bits = std::bit_cast<uint32_t>(y + 383.0f);
-  const uint32_t whole = z_bits >> 15 & 0xFF;
-  const uint32_t coarse = z_bits >> 8 & 0x7F;
-  const uint32_t fine = z_bits & 0xFF;
-  const float power = std::bit_cast<float>(whole << 23 | tables.exp_mantissa[coarse]);
-  return tables.exp_fine[fine] * power;
 }
 
 std::vector<ScoredKey> CombinationGenerator::Run(int32_t prefix_limit, int32_t tail_limit) {
@@ -109,7 +92,7 @@ void CombinationGenerator::Choose(const ExpandedValue& candidate, const Position
 
 void CombinationGenerator::Add() {
   ScoredKey key = current_;
-  key.score = FastExp(score_sum_);
+  key.score = std::exp(score_sum_);
   key.canonical = non_primary_ == 0;
   const ScoredKeyLess less;
   const auto place = std::lower_bound(keys_.begin(), keys_.end(), key, less);

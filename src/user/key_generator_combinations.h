@@ -48,9 +48,6 @@ struct ScoredKeyLess {
   bool operator()(const ScoredKey& a, const ScoredKey& b) const;
 };
 
-// e^x from the exponent tables of the fast logarithm.
-float FastExp(float x);
-
 // Builds keys from primary lists A and alternative lists B: every key takes one candidate per
 // position, and the passes decide where alternatives may stand. B is complete when it has as
 // many positions as A; an incomplete B offers no alternative anywhere.

@@ -257,12 +257,5 @@ TEST(CombinationGeneratorTest, InvalidTokensAreReported) {
       "category: 0., right hand side token: Token id: 0x1, language id: 5, category: 0."));
 }
 
-TEST(FastExpTest, FollowsTheExponential) {
-  for (const float x : {0.0f, -0.049f, -1.0f, -2.3f, -10.0f, -80.0f, 3.5f}) {
-    EXPECT_NEAR(FastExp(x), std::exp(x), std::exp(x) * 1e-4) << x;
-  }
-  EXPECT_EQ(FastExp(-200.0f), std::exp2(-200.0f * 1.442695f));
-}
-
 }  // namespace
 }  // namespace i18n_input::engine::hmm::testing
