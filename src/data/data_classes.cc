@@ -6,6 +6,8 @@
 #include "base/registerer.h"
 #include "config/data_manager_interface.h"
 #include "data/typed_item.h"
+#include "dictionary/encoded_single_trie_static_dictionary.h"
+#include "dictionary/single_trie_static_dictionary.h"
 #include "dictionary/static_dictionary.h"
 #include "model/ngram/array_bigram_model_reader.h"
 #include "model/ngram/composed_ngram_model_reader.h"
@@ -80,14 +82,16 @@ DataRef<DictionaryInterface> LoadUserDictionary(const char* class_name,
 
 }  // namespace
 
-// Items of the data types whose classes have not joined the switch below don't load.
-
 DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
                                             const MemoryChunk& bytes) {
   switch (record.data_type) {
     case proto::DataInfo::STATIC_DICTIONARY:
     case proto::DataInfo::STATIC_DICTIONARY_WITHOUT_CATEGORY:
       return LoadWholeItem<StaticDictionary>(bytes);
+    case proto::DataInfo::SINGLE_TRIE_STATIC_DICTIONARY:
+      return LoadWholeItem<SingleTrieStaticDictionary>(bytes);
+    case proto::DataInfo::ENCODED_SINGLE_TRIE_STATIC_DICTIONARY:
+      return LoadWholeItem<EncodedSingleTrieStaticDictionary>(bytes);
     case proto::DataInfo::DOUBLE_TRIE_USER_DICTIONARY:
     case proto::DataInfo::DOUBLE_TRIE_USER_DICTIONARY_ALTERNATE:
       return LoadUserDictionary(DoubleTrieUserDictionary::kClassName, record, bytes);
