@@ -129,12 +129,23 @@ class Lattice {
 
   // Appends to `path` one path of visible edges from `from` to `to`, in path order. The edges of
   // each vertex are tried in position order and the first path found is taken. False, with
-  // nothing appended, when there is none; true at once when from equals to.
-  bool FindPath(int from, int to, std::vector<const Edge*>* path) const;
+  // nothing appended, when there is none (or memory ran out); true at once when from equals to.
+  bool FindPath(int from, int to, std::vector<const Edge*>* path) const {
+    if (from == to) return true;
+    if (path == nullptr || !IsConnected(from, to)) return false;
+    const size_t size = path->size();
+    try {
+      return SearchPath(from, to, path);
+    } catch (const std::bad_alloc&) {
+      path->resize(size);
+      LOG(ERROR) << "Out of memory finding a path to vertex " << to;
+      return false;
+    }
+  }
 
-  // Removes the dead ends inside (start, end]: the edge list of every vertex there that no longer
-  // reaches the last vertex, and the reachability of the vertices that do not reach the last
-  // row. The vertex count does not change.
+  // Removes the dead ends after `start` up to `end`, the last vertex excepted: the edge list of
+  // every vertex there that no longer reaches the last vertex, and the reachability of the
+  // vertices that do not reach the last row. The vertex count does not change.
   void PruneRange(int start, int end);
 
   // Removes every vertex at or after v; nothing when v is at or past the vertex count.
@@ -146,6 +157,9 @@ class Lattice {
     if (v < 0 || v >= vertex_count_ || static_cast<size_t>(v) >= lists_.size()) return nullptr;
     return lists_[v].get();
   }
+
+  // FindPath once `to` is known to be reachable from `from`.
+  bool SearchPath(int from, int to, std::vector<const Edge*>* path) const;
 
   std::unique_ptr<EdgeList> NewList() {
     if (spare_lists_.empty()) return std::make_unique<EdgeList>(edge_limit_);
@@ -196,9 +210,7 @@ class Lattice {
 };
 
 template <typename Edge, typename Comparator>
-bool Lattice<Edge, Comparator>::FindPath(int from, int to, std::vector<const Edge*>* path) const {
-  if (from == to) return true;
-  if (path == nullptr || !IsConnected(from, to)) return false;
+bool Lattice<Edge, Comparator>::SearchPath(int from, int to, std::vector<const Edge*>* path) const {
   // A depth-first search back from `to`, without recursion. Each frame is a vertex and the next
   // of its edges to try; a vertex from which no path led back is not searched again, which
   // keeps the walk linear in the edges and does not change which path is found first.
@@ -237,13 +249,13 @@ bool Lattice<Edge, Comparator>::FindPath(int from, int to, std::vector<const Edg
 template <typename Edge, typename Comparator>
 void Lattice<Edge, Comparator>::PruneRange(int start, int end) {
   const int last = GetLastVertex();
-  const int list_end = std::min(end + 1, last);
-  for (int v = std::max(start + 1, 0); v < list_end; ++v) {
+  const int list_end = static_cast<int>(std::min<int64_t>(int64_t{end} + 1, last));
+  for (int v = std::max(start, -1) + 1; v < list_end; ++v) {
     if (static_cast<size_t>(v) < lists_.size() && !IsConnected(v, last)) DropList(v);
   }
   const int n = static_cast<int>(reach_.row_count()) - 1;
-  const int row_end = std::min(end + 1, n);
-  for (int v = std::max(start + 1, 0); v < row_end; ++v) {
+  const int row_end = static_cast<int>(std::min<int64_t>(int64_t{end} + 1, n));
+  for (int v = std::max(start, -1) + 1; v < row_end; ++v) {
     if (!reach_.Test(n, v)) {
       reach_.ClearRow(v);
       adjacent_.ClearRow(v);

@@ -1,29 +1,23 @@
-// A range of vertices {start, end}, as the decoders, the engine and the native bridge pass them.
+// Operations on vertex ranges: any record with int32 `start` and `end` fields, such as the range
+// that the decoders and the engine pass around.
 #ifndef KEYLATTICE_LATTICE_RANGE_H_
 #define KEYLATTICE_LATTICE_RANGE_H_
 
 #include <algorithm>
-#include <cstdint>
-
-namespace i18n_input::engine::hmm {
-
-struct Range {
-  int32_t start = 0;
-  int32_t end = 0;
-
-  friend bool operator==(const Range&, const Range&) = default;
-};
-
-}  // namespace i18n_input::engine::hmm
 
 namespace i18n_input::engine::lib::viterbi {
 
-// The overlap of two ranges: false when it is empty (start not before end); otherwise true,
-// with the overlap written to `out` when that is given.
-inline bool IntersectRange(const hmm::Range& a, const hmm::Range& b, hmm::Range* out) {
-  const hmm::Range overlap{std::max(a.start, b.start), std::min(a.end, b.end)};
-  if (overlap.start >= overlap.end) return false;
-  if (out != nullptr) *out = overlap;
+// The overlap of two ranges: false when it is empty (start not before end); otherwise true, with
+// the overlap written to `out` when that is given.
+template <typename Range>
+bool IntersectRange(const Range& a, const Range& b, Range* out) {
+  const auto start = std::max(a.start, b.start);
+  const auto end = std::min(a.end, b.end);
+  if (start >= end) return false;
+  if (out != nullptr) {
+    out->start = start;
+    out->end = end;
+  }
   return true;
 }
 

@@ -502,19 +502,25 @@ TEST(ViterbiDecoderTest, ResetFollowsTheDelegatesHistoryMode) {
 }
 
 TEST(ViterbiDecoderTest, IntersectRange) {
+  struct Range {
+    int32_t start;
+    int32_t end;
+    bool operator==(const Range&) const = default;
+  };
   struct Case {
-    hmm::Range a, b;
+    Range a, b;
     bool overlaps;
-    hmm::Range overlap;
+    Range overlap;
   } cases[] = {
-      {{0, 5}, {3, 8}, true, {3, 5}}, {{3, 8}, {0, 5}, true, {3, 5}}, {{0, 3}, {3, 8}, false, {}},
-      {{2, 2}, {0, 8}, false, {}},    {{1, 9}, {2, 4}, true, {2, 4}},
+      {{0, 5}, {3, 8}, true, {3, 5}},    {{3, 8}, {0, 5}, true, {3, 5}},
+      {{0, 3}, {3, 8}, false, {-1, -1}}, {{2, 2}, {0, 8}, false, {-1, -1}},
+      {{1, 9}, {2, 4}, true, {2, 4}},
   };
   for (const Case& c : cases) {
-    hmm::Range out{-1, -1};
+    Range out{-1, -1};
     EXPECT_EQ(IntersectRange(c.a, c.b, &out), c.overlaps);
-    EXPECT_EQ(out, c.overlaps ? c.overlap : (hmm::Range{-1, -1}));
-    EXPECT_EQ(IntersectRange(c.a, c.b, nullptr), c.overlaps);
+    EXPECT_EQ(out, c.overlap);
+    EXPECT_EQ(IntersectRange<Range>(c.a, c.b, nullptr), c.overlaps);
   }
 }
 

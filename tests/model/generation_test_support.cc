@@ -7,6 +7,7 @@
 #include "dictionary/dictionary_interface.h"
 #include "dictionary/static_dictionary_builder.h"
 #include "storage/persister.h"
+#include "user/user_dictionary.h"
 
 namespace i18n_input::engine::hmm::testing {
 namespace {
@@ -81,6 +82,13 @@ void GenerationFixture::AddDictionary(const std::string& id, const std::vector<W
                                       const DictionaryOptions& options) {
   data_.AddData(id, DataEnrollment(proto::DataInfo::STATIC_DICTIONARY,
                                    ChunkOf(BuildStaticImage(entries, options))));
+}
+
+UserDictionary* GenerationFixture::AddUserDictionary(const std::string& id) {
+  data_.AddData(id, DataEnrollment(proto::DataInfo::DOUBLE_TRIE_USER_DICTIONARY, MemoryChunk()));
+  DataRef<DictionaryInterface>& dictionary =
+      user_dictionaries_.emplace_back(data_.GetDictionary(id));
+  return dynamic_cast<UserDictionary*>(dictionary.get());
 }
 
 void GenerationFixture::SetMembers(const std::vector<std::pair<uint32_t, std::string>>& members) {

@@ -15,6 +15,10 @@
 #include "model/generation/generation_model.h"
 #include "proto/setting.pb.h"
 
+namespace i18n_input::engine::hmm {
+class UserDictionary;
+}  // namespace i18n_input::engine::hmm
+
 namespace i18n_input::engine::hmm::testing {
 
 inline constexpr uint32_t kPlain = GenerationModel::kPlain;
@@ -88,6 +92,8 @@ class GenerationFixture {
   // Enrols a static dictionary of the entries under `id`.
   void AddDictionary(const std::string& id, const std::vector<WordEntry>& entries,
                      const DictionaryOptions& options = {});
+  // Enrols an empty double-trie user dictionary under `id` and gives it.
+  UserDictionary* AddUserDictionary(const std::string& id);
   // Enrols the member list (kind, data id) for the model's user.
   void SetMembers(const std::vector<std::pair<uint32_t, std::string>>& members);
   void SetGenerationSetting(const proto::GenerationModelSetting& setting);
@@ -104,6 +110,7 @@ class GenerationFixture {
   DataManager data_;
   SettingManager settings_;
   std::unique_ptr<GenerationModel> model_;
+  std::vector<DataRef<DictionaryInterface>> user_dictionaries_;
 };
 
 }  // namespace i18n_input::engine::hmm::testing

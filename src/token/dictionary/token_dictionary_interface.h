@@ -23,10 +23,10 @@
 
 #include "base/registerer.h"
 #include "base/text_span.h"
-#include "trie/lexicon_interface.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
 #include "token/token_value.h"
+#include "trie/lexicon_interface.h"
 #include "trie/trie_interface.h"
 
 namespace i18n_input::engine::hmm {
