@@ -104,10 +104,9 @@ void StateDecoder::SetTokenDictionary(const TokenDictionaryInterface* dictionary
 void StateDecoder::DecodeFrom(int vertex) {
   vertex = std::clamp(vertex, 0, kNoVertex - 1);
   CutBack(vertex);
-  // A pass that starts at the first vertex reaches the sub-state decoders even while the token
-  // lattice is empty (the first key formed no token): decoders that must restart from the first
-  // vertex after a new model would otherwise refuse every later vertex.
-  const int last = std::max<int>(context_.token_lattice->GetLastVertex(), std::min(vertex, 1));
+  // The token pass reports where the token lattice ended, so a pass never starts past a vertex
+  // that the sub-state decoders have not seen.
+  const int last = context_.token_lattice->GetLastVertex();
   for (int w = vertex; w <= last; ++w) {
     for (const auto& decoder : sub_decoders_) decoder->Decode(w);
   }
@@ -153,15 +152,17 @@ void StateDecoder::ReorderFrom(int vertex) {
   if (best == 0) return;
   const int end = std::min(context_.token_lattice->vertex_count(), state_lattice_.vertex_count());
   for (int w = std::max(vertex, 0); w < end; ++w) {
-    if (state_lattice_.GetEdgeCount(w) > best) MoveBestToFront(w, best);
+    if (state_lattice_.GetEdgeCount(w) > best) {
+      MoveBestStatesToFront(state_lattice_.ReorderEdges(w), best);
+    }
   }
 }
 
 // A partial selection in place: the first `count` positions become a heap of the best states,
 // its top the worst of them; every later state that ranks above the top takes the top's place,
 // and the top moves behind the heap.
-void StateDecoder::MoveBestToFront(int vertex, size_t count) {
-  const std::span<DecodingState> states = state_lattice_.ReorderEdges(vertex);
+void MoveBestStatesToFront(std::span<DecodingState> states, size_t count) {
+  if (count == 0 || states.size() <= count) return;
   const ScoredEdgeComparator ranks_above;
   std::make_heap(states.begin(), states.begin() + count, ranks_above);
   for (size_t j = count; j < states.size(); ++j) {

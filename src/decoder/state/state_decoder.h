@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "decoder/input/range.h"
@@ -21,18 +22,19 @@
 #include "decoder/state/state_decoding_context.h"
 #include "decoder/token/edge_path_store.h"
 #include "decoder/token/lattice_path_iterator.h"
+#include "lattice/viterbi_decoder.h"
 #include "proto/decoder_setting.pb.h"
-
-namespace i18n_input::engine::lib::viterbi {
-template <typename Edge>
-class ViterbiDecoder;
-}  // namespace i18n_input::engine::lib::viterbi
 
 namespace i18n_input::engine::hmm {
 
 class GenerationModelInterface;
 class TokenBuilder;
 class TokenDictionaryInterface;
+
+// Moves the best `count` states (by the state lattice's ranking) into the first `count`
+// positions, which then form a heap whose first entry is the worst of them; the other states
+// follow in no particular order. Nothing when there are no more than `count` states.
+void MoveBestStatesToFront(std::span<DecodingState> states, size_t count);
 
 class StateDecoder : public LatticePathIteratorFactory<DecodingState, TokenEdge> {
  public:
@@ -90,7 +92,6 @@ class StateDecoder : public LatticePathIteratorFactory<DecodingState, TokenEdge>
   std::unique_ptr<StateDecoderBase> CreateSubDecoder(const proto::SubStateDecoderSetting& setting);
   // Moves the best states of every vertex from `vertex` on to the front of its list.
   void ReorderFrom(int vertex);
-  void MoveBestToFront(int vertex, size_t count);
   void CutBack(int vertex);
 
   const GenerationModelInterface* generation_model_;
