@@ -54,5 +54,32 @@ void BM_BFSTokenDecoderWholeInput(benchmark::State& state) {
 }
 BENCHMARK(BM_BFSTokenDecoderWholeInput)->Arg(8)->Arg(32);
 
+// Pinyin keys of 你好 中国人 人们, repeated, one letter a position.
+std::vector<std::string> PinyinKeys(int64_t count) {
+  const std::string cycle = "nihaozhongguorenrenmen";
+  std::vector<std::string> keys;
+  for (int64_t i = 0; i < count; ++i) keys.emplace_back(1, cycle[i % cycle.size()]);
+  return keys;
+}
+
+void BM_TokenDecoderKeystroke(benchmark::State& state) {
+  const LanguageFixture pinyin = PinyinFixture();
+  const std::vector<std::string> keys = PinyinKeys(state.range(0));
+  TokenDecoderHarness harness("TokenDecoder");
+  harness.decoder().SetTokenDictionary(pinyin.token_dictionary.get());
+  for (const std::string& key : keys) {
+    harness.input().Append(std::vector<ScoredInput>{{key, -0.1f}, {"x", -2.0f}}, kKeyedInput);
+    harness.decoder().DecodeFrom(harness.input().lattice().GetLastVertex());
+  }
+  const int last = harness.input().lattice().GetLastVertex();
+  for (auto _ : state) {
+    harness.input().Truncate(last);
+    harness.input().Append(std::vector<ScoredInput>{{keys.back(), -0.1f}, {"x", -2.0f}},
+                           kKeyedInput);
+    benchmark::DoNotOptimize(harness.decoder().DecodeFrom(last));
+  }
+}
+BENCHMARK(BM_TokenDecoderKeystroke)->Arg(8)->Arg(32);
+
 }  // namespace
 }  // namespace i18n_input::engine::hmm::testing

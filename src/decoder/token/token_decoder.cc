@@ -34,7 +34,11 @@ TokenDecoder::~TokenDecoder() = default;
 void TokenDecoder::SetTokenDictionary(const TokenDictionaryInterface* dictionary) {
   matcher_.reset();
   set_token_dictionary(dictionary);
-  if (dictionary == nullptr) return;
+  if (dictionary == nullptr) {
+    // No iterator may outlive the dictionary it walks.
+    if (arbiter_ != nullptr) arbiter_->SetTokenDictionary(nullptr);
+    return;
+  }
   if (arbiter_ == nullptr) {
     arbiter_ = std::make_unique<TokenArbiter>(dictionary, separators());
   } else {
