@@ -8,19 +8,9 @@
 
 #include "tests/decoder/token_decoder_harness.h"
 #include "tests/support/decoder_fixtures.h"
-#include "tools/token/forward_token_dictionary_writer.h"
 
 namespace i18n_input::engine::hmm::testing {
 namespace {
-
-// Tokens of any language: 1 under "a", 2 and 3 under "ab", 4 under "b".
-std::unique_ptr<TokenDictionaryInterface> ForwardDictionary() {
-  ForwardTokenDictionaryContents contents;
-  contents.metadata.set_category(0);
-  contents.metadata.set_language(kAnyLanguage);
-  contents.tokens = {{"a", 1, 0, 1}, {"ab", 2, 0, 2}, {"ab", 3, 0, 2}, {"b", 4, 0, 1}};
-  return LoadedForwardTokenDictionary(contents);
-}
 
 class BFSTokenDecoderTest : public ::testing::Test {
  protected:

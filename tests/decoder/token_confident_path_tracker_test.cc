@@ -86,6 +86,16 @@ TEST_F(ConfidentPathTrackerTest, UnselectingReleasesWhatIntersects) {
   EXPECT_FALSE(tracker_.IsRangeSelected({4, 6}));
 }
 
+TEST_F(ConfidentPathTrackerTest, SelectionsHoldWhileTheTokenLatticeIsRebuilt) {
+  ASSERT_TRUE(tracker_.SelectTokens({2, 4}, Value(7)));
+  // A token decoder cuts its lattice back to rebuild vertex 3; the selection stays.
+  lattice_.Truncate(3);
+  EXPECT_FALSE(tracker_.IsEdgeCompatible(Edge(0, 3, Value(5))));
+  EXPECT_FALSE(tracker_.IsEdgeCompatible(Edge(3, 4, Value(5))));
+  EXPECT_TRUE(tracker_.IsEdgeCompatible(Edge(2, 4, Value(7))));
+  EXPECT_TRUE(tracker_.IsEdgeCompatible(Edge(0, 2, Value(5))));
+}
+
 TEST_F(ConfidentPathTrackerTest, TruncateForgetsLaterSelections) {
   ASSERT_TRUE(tracker_.SelectTokens({2, 4}, Value(7)));
   ASSERT_TRUE(tracker_.SelectTokens({4, 6}, Value(8)));

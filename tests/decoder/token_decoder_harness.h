@@ -12,8 +12,19 @@
 #include "decoder/input/separator_manager.h"
 #include "decoder/token/confident_path_tracker.h"
 #include "decoder/token/token_decoder_base.h"
+#include "tools/token/forward_token_dictionary_writer.h"
 
 namespace i18n_input::engine::hmm::testing {
+
+// A token dictionary with a breadth-first walk, of any language: token 1 under "a", 2 and 3
+// under "ab", 4 under "b".
+inline std::unique_ptr<TokenDictionaryInterface> ForwardDictionary() {
+  ForwardTokenDictionaryContents contents;
+  contents.metadata.set_category(0);
+  contents.metadata.set_language(kAnyLanguage);
+  contents.tokens = {{"a", 1, 0, 1}, {"ab", 2, 0, 2}, {"ab", 3, 0, 2}, {"b", 4, 0, 1}};
+  return LoadedForwardTokenDictionary(contents);
+}
 
 // One visible token edge: (start, end, output token id).
 using TokenSpan = std::tuple<int, int, uint32_t>;

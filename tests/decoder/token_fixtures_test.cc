@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dictionary/dictionary_interface.h"
+#include "model/generation/generation_model.h"
 #include "model/ngram/language_model_reader_base.h"
 #include "token/dictionary/token_dictionary_manager.h"
 
@@ -49,8 +50,26 @@ void ExpectLoads(const LanguageFixture& fixture) {
   DataRef<LanguageModelReaderBase> model =
       world.data_manager().GetLanguageModel(fixture.language_model_id());
   ASSERT_TRUE(model);
+  GenerationModel generation(&world.data_manager(), &world.setting_manager(), DecoderWorld::kOwner,
+                             DecoderWorld::kUser, kDictionaryDataSettingType);
+  generation.RefreshData();
+  ASSERT_EQ(generation.GetNumDictionaries(), 1u);
   for (const FixtureWord& word : fixture.words) {
     SCOPED_TRACE(word.text);
+    // The generation model finds the word along its key, with its language-model id.
+    const GenerationModelInterface::TokenIteratorPtr tokens_of_word =
+        generation.NewTokenIterator(TrieInterface::kExactMatch);
+    ASSERT_NE(tokens_of_word, nullptr);
+    const std::string word_key = fixture.KeyOf(word.tokens);
+    ASSERT_TRUE(tokens_of_word->Extend(GenerationModelInterface::kAnyCategory, word_key.data(),
+                                       word_key.size()));
+    std::string found;
+    EntryData entry;
+    ASSERT_TRUE(tokens_of_word->GetWord(&found));
+    ASSERT_TRUE(tokens_of_word->GetCurrent(&entry));
+    EXPECT_EQ(found, word.text);
+    EXPECT_EQ(entry.attribute, fixture.word_ids.at(word.text));
+
     const DictionaryInterface::IteratorPtr iterator =
         dictionary->NewKeyIterator(TrieInterface::kExactMatch);
     ASSERT_NE(iterator, nullptr);

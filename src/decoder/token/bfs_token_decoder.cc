@@ -67,6 +67,7 @@ void BFSTokenDecoder::DecodeVertex(int32_t u) {
     ExpandVertex(u);
     CollectTokens(u);
   }
+  CorrectAt(u);
 }
 
 void BFSTokenDecoder::ExpandVertex(int32_t u) {

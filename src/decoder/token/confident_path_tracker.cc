@@ -32,7 +32,9 @@ bool ConfidentPathTracker::IsRangeSelected(const Range& range) const {
 
 bool ConfidentPathTracker::IsRangeCompatible(const Range& range) const {
   if (IsRangeSelected(range)) return true;
-  const int32_t n = std::min(static_cast<int32_t>(records_.size()), token_lattice_->vertex_count());
+  // Every record counts, also past the token lattice's end: while the token decoders rebuild a
+  // vertex, the lattice ends before it, and the selections there must still hold.
+  const int32_t n = static_cast<int32_t>(records_.size());
   const int32_t inside_end = std::min(range.end + 1, n);
   for (int32_t v = std::max(range.start + 1, 0); v < inside_end; ++v) {
     if (HoldsSelection(v)) return false;

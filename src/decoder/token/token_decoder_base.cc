@@ -30,6 +30,8 @@ void TokenDecoderBase::Truncate(int32_t vertex) {
   path_store_.Truncate(vertex);
   if (second_recorder_ != nullptr) second_recorder_->Truncate(vertex);
   if (first_recorder_ != nullptr) first_recorder_->Truncate(vertex);
+  if (filter_ != nullptr) filter_->Truncate(vertex);
+  if (corrector_ != nullptr) corrector_->Truncate(vertex);
 }
 
 int32_t TokenDecoderBase::BeginDecoding(int32_t vertex) {
@@ -41,6 +43,7 @@ int32_t TokenDecoderBase::BeginDecoding(int32_t vertex) {
 
 void TokenDecoderBase::SetCorrectorTokenDictionary(const TokenDictionaryInterface* dictionary) {
   corrector_token_dictionary_ = dictionary;
+  if (corrector_ != nullptr) corrector_->SetTokenDictionary(dictionary);
 }
 
 void TokenDecoderBase::SetTokenExpanderManager(const TokenExpanderManager* manager) {
@@ -58,8 +61,26 @@ void TokenDecoderBase::ApplyDecoderSetting(const proto::DecoderSetting& setting)
   Truncate(0);
   token_lattice_.Clear();
   token_lattice_.set_edge_limit(setting.max_token_edges_per_vertex());
-  keep_marked_expansions_ = setting.max_substituted_tokens();
-  record_score_ = setting.state_beam() > 0.0f;
+  filter_.reset();
+  corrector_.reset();
+  try {
+    if (setting.least_initial_filtering()) {
+      filter_ = std::make_unique<LeastInitialFilter>(
+          static_cast<uint32_t>(setting.least_initial_parameter()));
+    }
+    keep_marked_expansions_ = setting.max_substituted_tokens();
+    record_score_ = setting.state_beam() > 0.0f;
+    const proto::CorrectorSetting& corrector = setting.corrector();
+    if (setting.has_corrector() && corrector.has_correction_model() &&
+        corrector.has_correction_model_setting()) {
+      corrector_ = std::make_unique<AutoCorrector>(
+          input_lattice_, separators_, corrector_token_dictionary_, &path_store_, &token_lattice_,
+          corrector.correction_model(), corrector.correction_model_setting(),
+          corrector.max_correction_cost(), corrector.track_correction_counts());
+    }
+  } catch (const std::bad_alloc&) {
+    LOG(ERROR) << "Out of memory applying the token decoder setting";
+  }
 }
 
 bool TokenDecoderBase::PruneRange(const Range& range) {
@@ -77,7 +98,14 @@ void TokenDecoderBase::AddTokenEdge(const TokenEdge& edge) {
 }
 
 void TokenDecoderBase::AddTokenEdges(std::span<const TokenEdge> edges) {
-  for (const TokenEdge& edge : edges) AddTokenEdge(edge);
+  if (filter_ == nullptr) {
+    for (const TokenEdge& edge : edges) AddTokenEdge(edge);
+    return;
+  }
+  filter_->Filter(edges, &keep_);
+  for (size_t i = 0; i < edges.size() && i < keep_.size(); ++i) {
+    if (keep_[i]) AddTokenEdge(edges[i]);
+  }
 }
 
 void TokenDecoderBase::ExpandTokenEdge(const TokenEdge& edge, std::vector<TokenEdge>* out) {

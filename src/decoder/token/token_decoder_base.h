@@ -10,16 +10,19 @@
 #define KEYLATTICE_DECODER_TOKEN_TOKEN_DECODER_BASE_H_
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "base/registerer.h"
+#include "decoder/correction/auto_corrector.h"
 #include "decoder/input/input_edge.h"
 #include "decoder/input/range.h"
 #include "decoder/input/separator_manager.h"
 #include "decoder/token/confident_path_tracker.h"
 #include "decoder/token/edge_path_store.h"
 #include "decoder/token/lattice_path_iterator.h"
+#include "decoder/token/least_initial_filter.h"
 #include "decoder/token/token_edge.h"
 #include "lattice/lattice_best_path_to_end_recorder.h"
 #include "proto/decoder_setting.pb.h"
@@ -71,7 +74,7 @@ class TokenDecoderBase : public LatticePathIteratorFactory<TokenEdge, InputEdge>
 
   // Adds the edge to the token lattice and records it.
   void AddTokenEdge(const TokenEdge& edge);
-  // Adds the edges in order.
+  // Adds the edges in order, only those that the least-initial filter keeps when there is one.
   void AddTokenEdges(std::span<const TokenEdge> edges);
   // Replaces `out` by the expansions of a matched edge; without expanders by the edge itself.
   void ExpandTokenEdge(const TokenEdge& edge, std::vector<TokenEdge>* out);
@@ -90,6 +93,10 @@ class TokenDecoderBase : public LatticePathIteratorFactory<TokenEdge, InputEdge>
   // Cuts everything back to `vertex` through the virtual `Truncate` and returns what
   // `DecodeFrom` reports.
   int32_t BeginDecoding(int32_t vertex);
+  // The automatic corrector's pass at `vertex`, after the vertex's ordinary token edges.
+  void CorrectAt(int32_t vertex) {
+    if (corrector_ != nullptr) corrector_->CorrectAt(vertex);
+  }
 
  private:
   const InputLattice& input_lattice_;
@@ -103,8 +110,12 @@ class TokenDecoderBase : public LatticePathIteratorFactory<TokenEdge, InputEdge>
   // Also record each edge's own score in the second recorder.
   bool record_score_ = false;
   TokenExpanderInterface::IteratorPtr expander_;
+  std::unique_ptr<TokenEdgeFilter> filter_;
   // Let through expansions of unconfident expanded or corrected edges whose token earns a bonus.
   int32_t keep_marked_expansions_ = 0;
+  // Holds pointers to the token lattice and the path store, so it goes before them.
+  std::unique_ptr<AutoCorrector> corrector_;
+  std::vector<bool> keep_;  // the filter's answer, kept for its capacity
 };
 
 // The registry of token decoders. Factories take the input lattice, the separators, the two
