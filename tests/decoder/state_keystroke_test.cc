@@ -1,5 +1,5 @@
 // The state decoder driven keystroke by keystroke behind the real input and token decoders, as
-// the engine drives them, over the Latin fixture.
+// the engine drives them, over the Latin and pinyin fixtures.
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 // The decoders of one engine from the input to the state lattice.
 class KeystrokeDecoding {
@@ -82,6 +83,14 @@ TEST(KeystrokeDecoding, LatinLettersMakeTheirWordsAsTheyAreTyped) {
   // help starts where the word before it ends.
   EXPECT_THAT(decoding.WordsAt(7), ElementsAre("3-help"));
   EXPECT_THAT(decoding.WordsAt(6), IsEmpty());
+}
+
+TEST(KeystrokeDecoding, PinyinLettersMakeSyllablesAndTheirWords) {
+  const LanguageFixture pinyin = PinyinFixture();
+  KeystrokeDecoding decoding(pinyin, "TokenDecoder");
+  for (const char key : std::string("nihao")) decoding.Type(std::string(1, key));
+  EXPECT_THAT(decoding.WordsAt(2), ElementsAre("0-你"));
+  EXPECT_THAT(decoding.WordsAt(5), UnorderedElementsAre("2-好", "0-你好"));
 }
 
 }  // namespace
