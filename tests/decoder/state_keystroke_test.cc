@@ -1,5 +1,5 @@
 // The state decoder driven keystroke by keystroke behind the real input and token decoders, as
-// the engine drives them, over the Latin and pinyin fixtures.
+// the engine drives them, over the Latin, pinyin and Korean fixtures.
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +25,12 @@ using ::testing::UnorderedElementsAre;
 // The decoders of one engine from the input to the state lattice.
 class KeystrokeDecoding {
  public:
-  KeystrokeDecoding(const LanguageFixture& fixture, const std::string& token_decoder)
+  // The fixture's words, or `words` keyed as the fixture's token dictionary keys its tokens.
+  KeystrokeDecoding(const LanguageFixture& fixture, const std::string& token_decoder,
+                    const std::vector<StateTestWord>* words = nullptr)
       : tokens_(token_decoder) {
     world_.Enroll(fixture);
+    if (words != nullptr) EnrollOwnWords(fixture, *words, &world_);
     model_ = std::make_unique<GenerationModel>(&world_.data_manager(), &world_.setting_manager(),
                                                DecoderWorld::kOwner, DecoderWorld::kUser,
                                                kDictionaryDataSettingType);
@@ -91,6 +94,21 @@ TEST(KeystrokeDecoding, PinyinLettersMakeSyllablesAndTheirWords) {
   for (const char key : std::string("nihao")) decoding.Type(std::string(1, key));
   EXPECT_THAT(decoding.WordsAt(2), ElementsAre("0-你"));
   EXPECT_THAT(decoding.WordsAt(5), UnorderedElementsAre("2-好", "0-你好"));
+}
+
+TEST(KeystrokeDecoding, KoreanKeystrokesMakeSyllablesAndTheirWords) {
+  // The fixture's words as the Korean token dictionary keys them.
+  const std::vector<StateTestWord> words = {
+      {{"ㅎㅏㄴ", "ㄱㅜㄱ"}, "한국", 5}, {{"ㅎㅏㄴ"}, "한", 20}, {{"ㅎㅏ", "ㄴㅏ"}, "하나", 10}};
+  for (const bool backward : {true, false}) {
+    SCOPED_TRACE(backward);
+    const LanguageFixture korean = KoreanFixture(backward);
+    KeystrokeDecoding decoding(korean, backward ? "TokenDecoder" : "BFSTokenDecoder", &words);
+    for (const char* key : {"ㅎ", "ㅏ", "ㄴ", "ㄱ", "ㅜ", "ㄱ"}) decoding.Type(key);
+    EXPECT_THAT(decoding.WordsAt(2), IsEmpty());
+    EXPECT_THAT(decoding.WordsAt(3), ElementsAre("0-한"));
+    EXPECT_THAT(decoding.WordsAt(6), ElementsAre("0-한국"));
+  }
 }
 
 }  // namespace
