@@ -15,22 +15,6 @@ namespace {
 using lib::lattice::kNoVertex;
 using SubSetting = proto::SubStateDecoderSetting;
 
-// Restores the heap whose top is its worst state over heap[0, size) after the top changed.
-void SiftDownWorst(std::span<DecodingState> heap, size_t size) {
-  const ScoredEdgeComparator ranks_above;
-  size_t i = 0;
-  for (;;) {
-    size_t worst = i;
-    const size_t left = 2 * i + 1;
-    const size_t right = left + 1;
-    if (left < size && ranks_above(heap[worst], heap[left])) worst = left;
-    if (right < size && ranks_above(heap[worst], heap[right])) worst = right;
-    if (worst == i) return;
-    std::swap(heap[i], heap[worst]);
-    i = worst;
-  }
-}
-
 }  // namespace
 
 StateDecoder::StateDecoder(const TokenLattice* token_lattice,
@@ -157,17 +141,19 @@ void StateDecoder::ReorderFrom(int vertex) {
 }
 
 // A partial selection in place: the first `count` positions become a heap of the best states,
-// its top the worst of them; every later state that ranks above the top takes the top's place,
-// and the top moves behind the heap.
+// its top the worst of them; every later state that ranks above the top takes the top's place
+// in the heap, and the top moves behind the heap.
 void MoveBestStatesToFront(std::span<DecodingState> states, size_t count) {
   if (count == 0 || states.size() <= count) return;
   const ScoredEdgeComparator ranks_above;
-  std::make_heap(states.begin(), states.begin() + count, ranks_above);
+  const auto heap = states.begin();
+  std::make_heap(heap, heap + count, ranks_above);
   for (size_t j = count; j < states.size(); ++j) {
     if (!ranks_above(states[j], states[0])) continue;
     std::swap(states[j], states[count]);
-    std::swap(states[0], states[count]);
-    SiftDownWorst(states, count);
+    std::pop_heap(heap, heap + count, ranks_above);
+    std::swap(states[count - 1], states[count]);
+    std::push_heap(heap, heap + count, ranks_above);
   }
 }
 
