@@ -141,7 +141,7 @@ class DictionaryStateDecoder::TokenLatticeMatcherDelegate : public StateMatcher:
 
 bool DictionaryStateDecoder::TokenLatticeMatcherDelegate::MayStartAt(int start) const {
   const StateDecodingContext& context = decoder_->context_;
-  if (start != 0 && !context.IsReachedByStates(start)) return false;
+  if (!context.IsReachedByStates(start)) return false;
   return !decoder_->options_.words_start_at_boundaries ||
          (context.separators != nullptr && context.separators->IsHardBoundary(start));
 }
