@@ -1,5 +1,6 @@
 #include "decoder/token/token_decoder_base.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/logging.h"
@@ -29,6 +30,13 @@ void TokenDecoderBase::Truncate(int32_t vertex) {
   path_store_.Truncate(vertex);
   if (second_recorder_ != nullptr) second_recorder_->Truncate(vertex);
   if (first_recorder_ != nullptr) first_recorder_->Truncate(vertex);
+}
+
+int32_t TokenDecoderBase::BeginDecoding(int32_t vertex) {
+  vertex = std::max(vertex, 0);
+  Truncate(vertex);
+  // Past the token lattice's end nothing was decoded into states either.
+  return std::min(vertex, token_lattice_.vertex_count());
 }
 
 void TokenDecoderBase::SetCorrectorTokenDictionary(const TokenDictionaryInterface* dictionary) {

@@ -46,7 +46,9 @@ class TokenDecoderBase : public LatticePathIteratorFactory<TokenEdge, InputEdge>
   LatticePathIterator<InputEdge> GetPathIterator(const TokenEdge& edge) const override;
 
   // Rebuilds the token lattice from `vertex` to the input lattice's last vertex; returns the
-  // first vertex whose token edges changed.
+  // first vertex whose token edges changed. That is `vertex`, unless the token lattice ended
+  // before it (input that formed no token): then it is the old end, so that the state pass
+  // starts where the states end and not beyond vertices it never saw.
   virtual int32_t DecodeFrom(int32_t vertex) = 0;
   // Forgets the token edges, paths and recorded edges that end at `vertex` or after it.
   virtual void Truncate(int32_t vertex);
@@ -85,6 +87,9 @@ class TokenDecoderBase : public LatticePathIteratorFactory<TokenEdge, InputEdge>
   void set_token_dictionary(const TokenDictionaryInterface* dictionary) {
     token_dictionary_ = dictionary;
   }
+  // Cuts everything back to `vertex` through the virtual `Truncate` and returns what
+  // `DecodeFrom` reports.
+  int32_t BeginDecoding(int32_t vertex);
 
  private:
   const InputLattice& input_lattice_;
