@@ -88,8 +88,8 @@ BENCHMARK(BM_Save)
 
 void BM_Load(benchmark::State& state) {
   std::mt19937 random(13);
-  const MemoryChunk file = ChunkOfBytes(
-      SaveToBytes(*Filled(ClassOf(state), static_cast<size_t>(state.range(0)), &random)));
+  const MemoryChunk file =
+      ChunkOf(SaveToString(*Filled(ClassOf(state), static_cast<size_t>(state.range(0)), &random)));
   for (auto _ : state) {
     std::unique_ptr<UserDictionary> dictionary = NewUserDictionary(ClassOf(state));
     benchmark::DoNotOptimize(dictionary->Load(file));

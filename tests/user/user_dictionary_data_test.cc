@@ -61,7 +61,7 @@ TEST(UserDictionaryDataTest, FilesLoadAndMissingFilesStartEmpty) {
     std::unique_ptr<UserDictionary> saved = NewEmptyUserDictionary(c.class_name, 4);
     ASSERT_TRUE(saved->InsertOrUpdate("k", "w", 5, true, true, false, 0));
     const std::string path = dir.File(std::string("user") + std::to_string(c.type));
-    std::ofstream(path, std::ios::binary) << SaveToBytes(*saved);
+    std::ofstream(path, std::ios::binary) << SaveToString(*saved);
 
     DataManager manager;
     ASSERT_TRUE(manager.AddData("saved", DataEnrollment(c.type, path)));
@@ -84,7 +84,7 @@ TEST(UserDictionaryDataTest, FilesLoadAndMissingFilesStartEmpty) {
     ASSERT_TRUE(persister.Close());
     std::unique_ptr<UserDictionary> reread = NewUserDictionary(c.class_name);
     const std::string bytes = engine::testing::ReadFileBytes(path);
-    ASSERT_EQ(reread->Load(ChunkOfBytes(bytes)), bytes.size());
+    ASSERT_EQ(reread->Load(ChunkOf(bytes)), bytes.size());
     EXPECT_EQ(ReadContents(*reread), ReadContents(*saved));
     EXPECT_EQ(reread->GetLastSyncTime(), 42);
   }

@@ -63,30 +63,30 @@ TEST_P(UserDictionaryFileTest, EveryMajorVersionReadsAndIsSavedAsTheCurrentOne) 
         version.major == 3 ? CurrentFile("\x08\x09\x10\x4d\x1a\x02" + property, inner)
                            : LegacyFile(version.major, version.minor, 9, 77, property,
                                         LegacyInnerImage(inner, static_cast<uint32_t>(raw.size())));
-    ASSERT_EQ(dictionary_->Load(ChunkOfBytes(file)), file.size());
+    ASSERT_EQ(dictionary_->Load(ChunkOf(file)), file.size());
     EXPECT_EQ(ReadContents(*dictionary_), ExpectedContents(legacy));
     EXPECT_EQ(dictionary_->GetTotalCount(), 9);
     EXPECT_EQ(dictionary_->GetLastSyncTime(), 77);
     MemoryChunk read_property;
     ASSERT_TRUE(dictionary_->GetPropertyPayload(&read_property));
-    EXPECT_EQ(BytesOf(read_property), version.has_property ? property : "");
+    EXPECT_EQ(TextOf(read_property), version.has_property ? property : "");
 
-    const std::string saved = SaveToBytes(*dictionary_);
+    const std::string saved = SaveToString(*dictionary_);
     EXPECT_EQ(saved.size(), dictionary_->GetSerializedSize());
     EXPECT_EQ(saved.substr(0, 16), FileHeader(3, 1));
     std::unique_ptr<UserDictionary> reloaded = NewUserDictionary(GetParam());
-    ASSERT_EQ(reloaded->Load(ChunkOfBytes(saved)), saved.size());
+    ASSERT_EQ(reloaded->Load(ChunkOf(saved)), saved.size());
     EXPECT_EQ(ReadContents(*reloaded), ExpectedContents(legacy));
     EXPECT_EQ(reloaded->GetTotalCount(), 9);
     EXPECT_EQ(reloaded->GetLastSyncTime(), 77);
-    EXPECT_EQ(SaveToBytes(*reloaded), saved);
+    EXPECT_EQ(SaveToString(*reloaded), saved);
   }
 }
 
 TEST_P(UserDictionaryFileTest, OldContentIsEditedInItsOwnLayoutAndSavedReencoded) {
   const std::string file =
       LegacyFile(1, 0, 9, 0, "", LegacyInnerImage(InnerImage(GetParam(), LegacyEntries()), 3));
-  ASSERT_EQ(dictionary_->Load(ChunkOfBytes(file)), file.size());
+  ASSERT_EQ(dictionary_->Load(ChunkOf(file)), file.size());
   ASSERT_TRUE(dictionary_->AddCount("ka", "word", 3, true, false, 0));
   ASSERT_TRUE(dictionary_->InsertOrUpdate("kd", "new", 4, true, true, false, 1));
   ASSERT_TRUE(dictionary_->InsertOrUpdate("ke", "new", 0x7fffffff, true, false, false, 0));
@@ -97,10 +97,10 @@ TEST_P(UserDictionaryFileTest, OldContentIsEditedInItsOwnLayoutAndSavedReencoded
   EXPECT_EQ(edited.at({"ke", "new"}).count, 0x3fffffffu);
   EXPECT_EQ(edited.at({"ke", "new"}).kind, 2u);
 
-  const std::string saved = SaveToBytes(*dictionary_);
+  const std::string saved = SaveToString(*dictionary_);
   ASSERT_EQ(saved.size(), dictionary_->GetSerializedSize());
   std::unique_ptr<UserDictionary> reloaded = NewUserDictionary(GetParam());
-  ASSERT_EQ(reloaded->Load(ChunkOfBytes(saved)), saved.size());
+  ASSERT_EQ(reloaded->Load(ChunkOf(saved)), saved.size());
   // Counts above what the current layout keeps are the one thing that cannot survive.
   Contents expected = edited;
   expected.at({"ke", "new"}).count = 0x7ffffff;
@@ -135,12 +135,12 @@ TEST_P(UserDictionaryFileTest, UnsupportedHeadersAreRefusedWithBothChecksums) {
                  std::to_string(later_checksum) +
                  " vs. expected: " + std::to_string(later_checksum)}}) {
     ScopedLogCapture log;
-    EXPECT_EQ(dictionary_->Load(ChunkOfBytes(c.file)), 0u);
+    EXPECT_EQ(dictionary_->Load(ChunkOf(c.file)), 0u);
     EXPECT_EQ(log.messages(), std::vector<std::string>{c.line});
   }
   EXPECT_FALSE(dictionary_->loaded());
   // An empty metadata string is empty metadata.
-  ASSERT_EQ(dictionary_->Load(ChunkOfBytes(good)), good.size());
+  ASSERT_EQ(dictionary_->Load(ChunkOf(good)), good.size());
   EXPECT_EQ(dictionary_->GetTotalCount(), 0);
 }
 
@@ -158,12 +158,12 @@ TEST_P(UserDictionaryFileTest, ShortLegacyMetadataIsRefusedWithItsLine) {
                 "Failed to load property payload for user dictionary."},
        }) {
     ScopedLogCapture log;
-    EXPECT_EQ(dictionary_->Load(ChunkOfBytes(c.file)), 0u);
+    EXPECT_EQ(dictionary_->Load(ChunkOf(c.file)), 0u);
     EXPECT_TRUE(log.Contains(c.line)) << c.line;
   }
   // Major 0 has no property chunk even with a minor: the same bytes are the inner image.
   const std::string file = FileHeader(0, 1) + U64(9) + U64(0) + Padded(inner);
-  EXPECT_EQ(dictionary_->Load(ChunkOfBytes(file)), file.size());
+  EXPECT_EQ(dictionary_->Load(ChunkOf(file)), file.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothClasses, UserDictionaryFileTest,

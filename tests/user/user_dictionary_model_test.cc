@@ -272,11 +272,11 @@ TEST_P(UserDictionaryModelTest, AgreesWithThePlainRulesThroughRandomRuns) {
       if (HasFatalFailure()) return;
     }
     if (step % kReloadEvery == 0) {
-      const std::string file = SaveToBytes(*dictionary);
+      const std::string file = SaveToString(*dictionary);
       ASSERT_EQ(file.size(), dictionary->GetSerializedSize());
       dictionary = NewUserDictionary(GetParam());
-      ASSERT_EQ(dictionary->Load(ChunkOfBytes(file)), file.size());
-      EXPECT_EQ(SaveToBytes(*dictionary), file);
+      ASSERT_EQ(dictionary->Load(ChunkOf(file)), file.size());
+      EXPECT_EQ(SaveToString(*dictionary), file);
       ExpectAgrees(*dictionary, model);
     }
   }

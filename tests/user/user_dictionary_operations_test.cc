@@ -192,7 +192,7 @@ TEST_P(UserDictionaryOperationsTest, CompactionDropsForgottenRemovalsThenOldThen
   };
   // Total 110.
   const std::string file = CurrentFile("\x08\x6e", InnerImage(GetParam(), raw));
-  ASSERT_EQ(dictionary_->Load(ChunkOfBytes(file)), file.size());
+  ASSERT_EQ(dictionary_->Load(ChunkOf(file)), file.size());
   ASSERT_EQ(total(), 110);
 
   // 6 pairs, maximum 4: the best 3 stay. The forgotten removal goes first, however recent; the

@@ -22,9 +22,9 @@ struct EncodeCase {
 
 void ExpectCases(const PayloadEncoderInterface& encoder, const std::vector<EncodeCase>& cases) {
   for (const EncodeCase& c : cases) {
-    MemoryChunk out = ChunkOfBytes("a longer chunk");
+    MemoryChunk out = ChunkOf("a longer chunk");
     ASSERT_TRUE(encoder.EncodeFields(c.given, &out));
-    EXPECT_EQ(BytesOf(out), U32(c.word) + U16(c.given.day)) << std::hex << c.word;
+    EXPECT_EQ(TextOf(out), U32(c.word) + U16(c.given.day)) << std::hex << c.word;
     Fields read;
     ASSERT_TRUE(encoder.DecodeFields(out, &read));
     EXPECT_EQ(read, c.read) << std::hex << c.word;
@@ -59,7 +59,7 @@ TEST(UserDictionaryPayloadTest, ShortPayloadsDecodeOnlyWhatTheyHold) {
   uint32_t count = 99;
   uint16_t day = 99;
   bool modified = false;
-  const MemoryChunk four = ChunkOfBytes(U32(WordV21(4, true, false, false, 0)));
+  const MemoryChunk four = ChunkOf(U32(WordV21(4, true, false, false, 0)));
   // A 4-byte payload has a word but no day.
   EXPECT_FALSE(encoder.Decode(four, &count, &modified, nullptr, nullptr, &day, nullptr));
   EXPECT_EQ(count, 99u);
@@ -67,7 +67,7 @@ TEST(UserDictionaryPayloadTest, ShortPayloadsDecodeOnlyWhatTheyHold) {
   EXPECT_TRUE(encoder.Decode(four, &count, &modified, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(count, 4u);
   EXPECT_TRUE(modified);
-  EXPECT_FALSE(PayloadEncoderV10().Decode(ChunkOfBytes("abc"), &count, nullptr, nullptr, nullptr,
+  EXPECT_FALSE(PayloadEncoderV10().Decode(ChunkOf("abc"), &count, nullptr, nullptr, nullptr,
                                           nullptr, nullptr));
   EXPECT_EQ(count, 4u);
 }

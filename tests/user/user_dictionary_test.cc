@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "base/log_sink.h"
@@ -14,11 +15,9 @@ namespace i18n_input::engine::hmm::testing {
 namespace {
 
 // Hand-computed score indices: -ln(p) on the 20/255 scale, with p a power of two or 3/4 so that
-// the fast logarithm is exact. ln 4 = 1.386 -> 17.7 levels, ln 2 -> 8.8, ln 4/3 -> 3.7.
+// the fast logarithm is exact. ln 4 = 1.386 -> 17.7 levels, ln 4/3 -> 3.7.
 constexpr uint8_t kQuarter = 18;
-constexpr uint8_t kHalf = 9;
 constexpr uint8_t kThreeQuarters = 4;
-constexpr uint8_t kWhole = 0;
 
 class UserDictionaryTest : public ::testing::TestWithParam<const char*> {
  protected:
@@ -72,7 +71,7 @@ TEST_P(UserDictionaryTest, NewContentIsEmptyLoadedAndReadOnly) {
   EXPECT_EQ(dictionary_->NewBFSValueIterator({0, 0}), nullptr);
   EXPECT_EQ(dictionary_->NewTraversableLexicon(), nullptr);
   EXPECT_STREQ(dictionary_->GetClassName(), GetParam());
-  const std::string file = SaveToBytes(*dictionary_);
+  const std::string file = SaveToString(*dictionary_);
   EXPECT_EQ(file.size(), dictionary_->GetSerializedSize());
   EXPECT_EQ(file.substr(0, 16), FileHeader(3, 1));
 }
@@ -158,7 +157,7 @@ TEST_P(UserDictionaryTest, ValueIteratorStandsOnceOnEachCountedValueWithItsScore
     ASSERT_TRUE(it->GetValue(&value));
     ASSERT_TRUE(it->GetPayload(&payload));
     ASSERT_TRUE(it->GetValueData(&value_data));
-    EXPECT_EQ(BytesOf(payload), BytesOf(value_data));
+    EXPECT_EQ(TextOf(payload), TextOf(value_data));
     seen[value] = ScoreText(value_data);
   }
   // x: 1 of 8 (the derived cd/x left out) -> ln 8; y: 7 of 8 -> ln 8/7 = 0.134 -> 1.7 levels.
@@ -235,13 +234,13 @@ TEST_P(UserDictionaryTest, BreadthFirstKeyIteratorStandsOnCountedEntries) {
 }
 
 TEST_P(UserDictionaryTest, PropertyPayloadIsKeptOrReadAsZeros) {
-  MemoryChunk out = ChunkOfBytes("abc");
+  MemoryChunk out = ChunkOf("abc");
   ASSERT_TRUE(dictionary_->GetPropertyPayload(&out));
-  EXPECT_EQ(BytesOf(out), Zeros(3));
+  EXPECT_EQ(TextOf(out), Zeros(3));
   EXPECT_TRUE(dictionary_->GetPropertyPayload(nullptr));
-  dictionary_->SetPropertyPayload(ChunkOfBytes("\x08\x01"));
+  dictionary_->SetPropertyPayload(ChunkOf("\x08\x01"));
   ASSERT_TRUE(dictionary_->GetPropertyPayload(&out));
-  EXPECT_EQ(BytesOf(out), "\x08\x01");
+  EXPECT_EQ(TextOf(out), "\x08\x01");
   // Clearing keeps the property and the category, and empties the counts.
   AddFixture();
   dictionary_->SetLastSyncTime(99);
@@ -251,27 +250,27 @@ TEST_P(UserDictionaryTest, PropertyPayloadIsKeptOrReadAsZeros) {
   EXPECT_EQ(dictionary_->GetLastSyncTime(), 0);
   EXPECT_EQ(dictionary_->GetTokenCategory(), 7u);
   ASSERT_TRUE(dictionary_->GetPropertyPayload(&out));
-  EXPECT_EQ(BytesOf(out), "\x08\x01");
+  EXPECT_EQ(TextOf(out), "\x08\x01");
 }
 
 TEST_P(UserDictionaryTest, SavedFileReadsBackTheSameAndSavesAgainByteForByte) {
   AddFixture();
   dictionary_->SetLastSyncTime(1234567);
-  dictionary_->SetPropertyPayload(ChunkOfBytes(std::string("\x08\x00", 2)));
-  const std::string file = SaveToBytes(*dictionary_);
+  dictionary_->SetPropertyPayload(ChunkOf(std::string("\x08\x00", 2)));
+  const std::string file = SaveToString(*dictionary_);
   ASSERT_EQ(file.size(), dictionary_->GetSerializedSize());
   ASSERT_EQ(file.size() % 8, 0u);
 
   std::unique_ptr<UserDictionary> copy = NewUserDictionary(GetParam());
-  ASSERT_EQ(copy->Load(ChunkOfBytes(file)), file.size());
+  ASSERT_EQ(copy->Load(ChunkOf(file)), file.size());
   EXPECT_EQ(ReadContents(*copy), ReadContents(*dictionary_));
   EXPECT_EQ(copy->GetTotalCount(), 4);
   EXPECT_EQ(copy->GetLastSyncTime(), 1234567);
   EXPECT_EQ(copy->GetTokenCategory(), 7u);
   MemoryChunk property;
   ASSERT_TRUE(copy->GetPropertyPayload(&property));
-  EXPECT_EQ(BytesOf(property), std::string("\x08\x00", 2));
-  EXPECT_EQ(SaveToBytes(*copy), file);
+  EXPECT_EQ(TextOf(property), std::string("\x08\x00", 2));
+  EXPECT_EQ(SaveToString(*copy), file);
   // The copy learns on its own.
   ASSERT_TRUE(copy->AddCount("ab", "x", 2, true, false, 0));
   EXPECT_EQ(copy->GetTotalCount(), 6);
@@ -282,9 +281,9 @@ TEST_P(UserDictionaryTest, LoadOrInitializeStartsEmptyWhereNothingLoads) {
   for (const std::string& bytes : {std::string(), std::string("not a dictionary file at all")}) {
     std::unique_ptr<UserDictionary> fresh = NewUserDictionary(GetParam());
     ScopedLogCapture log;
-    const uint64_t size = fresh->LoadOrInitialize(ChunkOfBytes(bytes), 5);
+    const uint64_t size = fresh->LoadOrInitialize(ChunkOf(bytes), 5);
     ASSERT_NE(size, 0u);
-    EXPECT_EQ(size, SaveToBytes(*fresh).size());
+    EXPECT_EQ(size, SaveToString(*fresh).size());
     EXPECT_EQ(fresh->GetTokenCategory(), 5u);
     EXPECT_EQ(fresh->GetNumEntries(), 0u);
     // An empty item is refused without a word; a damaged one says why.
@@ -294,10 +293,10 @@ TEST_P(UserDictionaryTest, LoadOrInitializeStartsEmptyWhereNothingLoads) {
 
 TEST_P(UserDictionaryTest, RefusedFilesKeepTheContent) {
   AddFixture();
-  const std::string file = SaveToBytes(*dictionary_);
+  const std::string file = SaveToString(*dictionary_);
   const Contents before = ReadContents(*dictionary_);
   std::unique_ptr<UserDictionary> empty = NewEmptyUserDictionary(GetParam());
-  const std::string empty_file = SaveToBytes(*empty);
+  const std::string empty_file = SaveToString(*empty);
   ScopedLogCapture log;
   for (const std::string& bytes : {
            file.substr(0, 15),               // no whole header
@@ -306,11 +305,11 @@ TEST_P(UserDictionaryTest, RefusedFilesKeepTheContent) {
            FileHeader(3, 1) + U32(3) + "\xff\xff\xff\x00" + empty_file.substr(24),  // bad metadata
            empty_file + Zeros(8),  // ends later than the inner image: allowed
        }) {
-    const uint64_t consumed = dictionary_->Load(ChunkOfBytes(bytes));
+    const uint64_t consumed = dictionary_->Load(ChunkOf(bytes));
     if (consumed != 0) {
       EXPECT_EQ(consumed, empty_file.size());
       EXPECT_EQ(dictionary_->GetNumEntries(), 0u);
-      ASSERT_EQ(dictionary_->Load(ChunkOfBytes(file)), file.size());
+      ASSERT_EQ(dictionary_->Load(ChunkOf(file)), file.size());
     }
     EXPECT_EQ(ReadContents(*dictionary_), before);
     EXPECT_EQ(dictionary_->GetTotalCount(), 4);
@@ -332,7 +331,9 @@ TEST(UserDictionaryRegistryTest, BothClassesAreMadeByNameOverTheirInnerDictionar
     std::unique_ptr<DictionaryInterface> same_kind =
         DictionaryRegisterer::Create(dictionary->GetInnerDictionaryTypeName());
     ASSERT_NE(same_kind, nullptr);
-    EXPECT_EQ(typeid(*same_kind), typeid(*inner));
+    const DictionaryInterface& registered = *same_kind;
+    const DictionaryInterface& made = *inner;
+    EXPECT_EQ(typeid(registered), typeid(made));
   }
 }
 

@@ -13,7 +13,7 @@
 
 #include "dictionary/dictionary_interface.h"
 #include "storage/memory_chunk.h"
-#include "storage/persister.h"
+#include "tests/user/mutable_dictionary_test_util.h"
 #include "user/user_dictionary.h"
 
 namespace i18n_input::engine::hmm::testing {
@@ -47,24 +47,6 @@ inline Contents ReadContents(const UserDictionary& dictionary) {
     if (it->Get(&entry)) contents[{entry.key, entry.value}] = entry.fields;
   }
   return contents;
-}
-
-inline MemoryChunk ChunkOfBytes(const std::string& bytes) {
-  MemoryChunk chunk;
-  chunk.Resize(bytes.size());
-  if (!bytes.empty()) std::memcpy(chunk.mutable_data(), bytes.data(), bytes.size());
-  return chunk;
-}
-
-inline std::string BytesOf(const MemoryChunk& chunk) {
-  return chunk.size() == 0 ? std::string() : std::string(chunk.data(), chunk.size());
-}
-
-inline std::string SaveToBytes(const DictionaryInterface& dictionary) {
-  MemoryChunk chunk;
-  MemoryChunkStoragePersister writer(&chunk);
-  if (!dictionary.Save(&writer)) return "";
-  return BytesOf(chunk);
 }
 
 // Little-endian words, as the files hold them.
@@ -130,11 +112,11 @@ inline std::string InnerImage(const std::string& class_name, const std::vector<R
     DictionaryBuilderInterface::Entry& built = entries.emplace_back();
     built.key = entry.key;
     built.value = entry.value;
-    built.payload = ChunkOfBytes(U32(entry.word) + U16(entry.day));
+    built.payload = ChunkOf(U32(entry.word) + U16(entry.day));
   }
   std::unique_ptr<DictionaryInterface> inner =
       BuildWithRegisteredBuilder(user->GetInnerDictionaryTypeName(), options, &entries);
-  return inner == nullptr ? "" : SaveToBytes(*inner);
+  return inner == nullptr ? "" : SaveToString(*inner);
 }
 
 // The inner image with its metadata chunk in the legacy form of file majors 0 to 2: six u32,
