@@ -95,6 +95,25 @@ TEST(StateRanking, AFullVertexKeepsEqualStatesAndGivesWayToAConfidentOne) {
   EXPECT_TRUE(confident);
 }
 
+TEST(StateDecodingContext, APathTooLongForAStateIsRefused) {
+  EdgePathStore paths;
+  StateDecodingContext context;
+  context.path_store = &paths;
+  DecodingState state = State(0.0f, &dictionary_provider, 0, 3);
+  const std::vector<int16_t> longest(255, 1);
+  ASSERT_TRUE(context.StorePath(longest, &state));
+  EXPECT_EQ(state.path_offset, 0u);
+  EXPECT_EQ(state.path_length, 255u);
+  const DecodingState before = state;
+  EXPECT_FALSE(context.StorePath(std::vector<int16_t>(256, 1), &state));
+  EXPECT_FALSE(context.StorePath({}, &state));
+  EXPECT_EQ(state.path_offset, before.path_offset);
+  EXPECT_EQ(state.path_length, before.path_length);
+  ASSERT_TRUE(context.StorePath(std::vector<int16_t>{4, 2}, &state));
+  EXPECT_EQ(state.path_offset, 255u);
+  EXPECT_EQ(paths.GetPath(3, 255, 2).size(), 2u);
+}
+
 std::vector<float> Scores(const std::vector<DecodingState>& states, size_t count) {
   std::vector<float> out;
   for (size_t i = 0; i < count && i < states.size(); ++i) out.push_back(states[i].score);

@@ -10,7 +10,6 @@
 #include "proto/setting.pb.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
-#include "token/token_key.h"
 
 namespace i18n_input::engine::hmm::testing {
 namespace {
@@ -25,12 +24,17 @@ MemoryChunk ChunkOf(const std::string& bytes) {
   return chunk;
 }
 
-// A static dictionary of the words, keyed by the fixture's token keys, last token first.
+// A static dictionary of the words.
 MemoryChunk OwnDictionaryImage(const LanguageFixture& fixture,
                                const std::vector<StateTestWord>& words) {
   // The entries view their keys.
   std::vector<std::string> keys;
-  for (const StateTestWord& word : words) keys.push_back(fixture.KeyOf(word.tokens));
+  for (const StateTestWord& word : words) {
+    std::string& key = keys.emplace_back();
+    for (auto token = word.tokens.rbegin(); token != word.tokens.rend(); ++token) {
+      key += TokenKeyText(fixture, *token);
+    }
+  }
   std::vector<DictionaryBuilderInterface::Entry> entries;
   for (size_t i = 0; i < words.size(); ++i) {
     const StateTestWord& word = words[i];
@@ -59,6 +63,26 @@ MemoryChunk OwnDictionaryImage(const LanguageFixture& fixture,
 
 }  // namespace
 
+std::string TokenKeyText(const LanguageFixture& fixture, const std::string& token) {
+  TokenValue value;
+  value.id = fixture.TokenId(token);
+  if (fixture.token_dictionary == nullptr || !fixture.token_dictionary->GetTokenKey(&value)) {
+    return "?";
+  }
+  return value.text;
+}
+
+void EnrollOwnWords(const LanguageFixture& fixture, const std::vector<StateTestWord>& words,
+                    DecoderWorld* world) {
+  world->data_manager().AddData(kOwnWordsId, DataEnrollment(proto::DataInfo::STATIC_DICTIONARY,
+                                                            OwnDictionaryImage(fixture, words)));
+  proto::DictionaryDataSetting members;
+  proto::DictionaryDataSetting::Item* item = members.add_item();
+  item->set_kind(proto::DictionaryDataSetting::Item::MAIN_DICTIONARY);
+  item->set_data_id(kOwnWordsId);
+  world->SetSetting(kDictionaryDataSettingType, members.SerializeAsString());
+}
+
 proto::DecoderSetting StateSetting(const std::vector<int>& sub_decoder_types,
                                    int states_per_vertex) {
   proto::DecoderSetting setting;
@@ -74,16 +98,7 @@ proto::DecoderSetting StateSetting(const std::vector<int>& sub_decoder_types,
 StateTestWorld::StateTestWorld(LanguageFixture fixture, const std::vector<StateTestWord>* words)
     : fixture_(std::move(fixture)), tracker_(&tokens_) {
   world_.Enroll(fixture_);
-  if (words != nullptr) {
-    world_.data_manager().AddData(
-        kOwnWordsId,
-        DataEnrollment(proto::DataInfo::STATIC_DICTIONARY, OwnDictionaryImage(fixture_, *words)));
-    proto::DictionaryDataSetting members;
-    proto::DictionaryDataSetting::Item* item = members.add_item();
-    item->set_kind(proto::DictionaryDataSetting::Item::MAIN_DICTIONARY);
-    item->set_data_id(kOwnWordsId);
-    world_.SetSetting(kDictionaryDataSettingType, members.SerializeAsString());
-  }
+  if (words != nullptr) EnrollOwnWords(fixture_, *words, &world_);
   model_ = std::make_unique<GenerationModel>(&world_.data_manager(), &world_.setting_manager(),
                                              DecoderWorld::kOwner, DecoderWorld::kUser,
                                              kDictionaryDataSettingType);
@@ -104,7 +119,7 @@ TokenEdge StateTestWorld::MakeToken(int start, int end, const std::string& token
   edge.score = score;
   edge.output.id = fixture_.TokenId(token);
   edge.output.language = static_cast<int16_t>(fixture_.language);
-  AppendTokenKey(edge.output.id, &edge.output.text);
+  edge.output.text = TokenKeyText(fixture_, token);
   edge.source = edge.output;
   edge.path_length = 1;
   return edge;

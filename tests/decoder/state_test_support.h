@@ -30,6 +30,14 @@ struct StateTestWord {
   uint8_t flags = 0;
 };
 
+// The key text of a token as the fixture's token dictionary gives it (`GetTokenKey`).
+std::string TokenKeyText(const LanguageFixture& fixture, const std::string& token);
+
+// Enrols a dictionary of the words, keyed by their tokens' key texts from the last token to the
+// first, as the one member of the first generation model.
+void EnrollOwnWords(const LanguageFixture& fixture, const std::vector<StateTestWord>& words,
+                    DecoderWorld* world);
+
 // The decoder setting with the sub-state decoders of these types, in order.
 proto::DecoderSetting StateSetting(const std::vector<int>& sub_decoder_types,
                                    int states_per_vertex = 16);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/logging.h"
+#include "decoder/state/sub_state_decoder_registry.h"
 #include "model/generation/contribution.h"
 #include "model/generation/entry_data.h"
 
@@ -269,11 +270,13 @@ void DictionaryStateDecoder::FinishDecoding(int /*vertex*/, int* first_changed_v
 void DictionaryStateDecoder::Truncate(int /*vertex*/) {}
 
 bool DictionaryStateDecoder::GetOutputString(const DecodingState& state, std::string* out) {
-  return generation_model_ != nullptr && generation_model_->GetValueById(state.id, out);
+  return generation_model_ != nullptr && out != nullptr &&
+         generation_model_->GetValueById(state.id, out);
 }
 
 bool DictionaryStateDecoder::GetOutputKey(const DecodingState& state, uint16_t* out) {
-  return generation_model_ != nullptr && generation_model_->GetFingerprintById(state.id, out);
+  return generation_model_ != nullptr && out != nullptr &&
+         generation_model_->GetFingerprintById(state.id, out);
 }
 
 int DictionaryStateDecoder::GetDataSourceIndex(const DecodingState& state) {
@@ -302,7 +305,7 @@ bool T13nDictionaryStateDecoder::GetOutputString(const DecodingState& state, std
 
 bool T13nDictionaryStateDecoder::GetOutputKey(const DecodingState& state, uint16_t* out) {
   std::string stored;
-  if (!DictionaryStateDecoder::GetOutputString(state, &stored)) return false;
+  if (out == nullptr || !DictionaryStateDecoder::GetOutputString(state, &stored)) return false;
   if (stored.find(kTransliterationMark) == std::string::npos) {
     return DictionaryStateDecoder::GetOutputKey(state, out);
   }
@@ -310,5 +313,20 @@ bool T13nDictionaryStateDecoder::GetOutputKey(const DecodingState& state, uint16
   *out = WordFingerprint(stored);
   return true;
 }
+
+namespace {
+
+template <typename Decoder>
+std::unique_ptr<StateDecoderBase> NewDecoder(const SubStateDecoderArgs& args) {
+  return std::make_unique<Decoder>(args.context, args.generation_model, args.options);
+}
+
+const bool kDictionaryRegistered = RegisterSubStateDecoder(
+    proto::SubStateDecoderSetting::DICTIONARY_DECODER, &NewDecoder<DictionaryStateDecoder>);
+const bool kT13nRegistered =
+    RegisterSubStateDecoder(proto::SubStateDecoderSetting::T13N_DICTIONARY_DECODER,
+                            &NewDecoder<T13nDictionaryStateDecoder>);
+
+}  // namespace
 
 }  // namespace i18n_input::engine::hmm

@@ -88,9 +88,6 @@ class DictionaryStateDecoder : public StateDecoderBase {
   int GetDataSourceIndex(const DecodingState& state) override;
   int GetStateType(const DecodingState& state) override;
 
- protected:
-  const GenerationModelInterface* generation_model() const { return generation_model_; }
-
  private:
   class TokenLatticeMatcherDelegate;
 

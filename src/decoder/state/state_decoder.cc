@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/logging.h"
-#include "decoder/state/dictionary_state_decoder.h"
+#include "decoder/state/sub_state_decoder_registry.h"
 #include "lattice/scored_edge_comparator.h"
 
 namespace i18n_input::engine::hmm {
@@ -14,22 +14,6 @@ namespace {
 
 using lib::lattice::kNoVertex;
 using SubSetting = proto::SubStateDecoderSetting;
-
-// Restores the heap whose top is its worst state over heap[0, size) after the top changed.
-void SiftDownWorst(std::span<DecodingState> heap, size_t size) {
-  const ScoredEdgeComparator ranks_above;
-  size_t i = 0;
-  for (;;) {
-    size_t worst = i;
-    const size_t left = 2 * i + 1;
-    const size_t right = left + 1;
-    if (left < size && ranks_above(heap[worst], heap[left])) worst = left;
-    if (right < size && ranks_above(heap[worst], heap[right])) worst = right;
-    if (worst == i) return;
-    std::swap(heap[i], heap[worst]);
-    i = worst;
-  }
-}
 
 }  // namespace
 
@@ -74,21 +58,19 @@ void StateDecoder::ApplyDecoderSetting(const proto::DecoderSetting& setting) {
 }
 
 std::unique_ptr<StateDecoderBase> StateDecoder::CreateSubDecoder(const SubSetting& setting) {
+  // The current model goes to the new decoder, which then needs no SetGenerationModel.
+  const SubStateDecoderArgs args{context_,         generation_model_, completion_model_,
+                                 viterbi_decoder_, token_builder_,    options_,
+                                 setting};
+  std::unique_ptr<StateDecoderBase> decoder;
   try {
-    switch (setting.type()) {
-      case SubSetting::DICTIONARY_DECODER:
-        return std::make_unique<DictionaryStateDecoder>(context_, generation_model_, options_);
-      case SubSetting::T13N_DICTIONARY_DECODER:
-        return std::make_unique<T13nDictionaryStateDecoder>(context_, generation_model_, options_);
-      default:
-        break;
-    }
+    decoder = CreateSubStateDecoder(args);
   } catch (const std::bad_alloc&) {
     LOG(ERROR) << "Out of memory creating a sub-state decoder of type " << setting.type();
     return nullptr;
   }
-  LOG(ERROR) << "Unkown decoder type : " << setting.type();
-  return nullptr;
+  if (!decoder) LOG(ERROR) << "Unkown decoder type : " << setting.type();
+  return decoder;
 }
 
 void StateDecoder::SetGenerationModel(const GenerationModelInterface* model) {
@@ -159,17 +141,19 @@ void StateDecoder::ReorderFrom(int vertex) {
 }
 
 // A partial selection in place: the first `count` positions become a heap of the best states,
-// its top the worst of them; every later state that ranks above the top takes the top's place,
-// and the top moves behind the heap.
+// its top the worst of them; every later state that ranks above the top takes the top's place
+// in the heap, and the top moves behind the heap.
 void MoveBestStatesToFront(std::span<DecodingState> states, size_t count) {
   if (count == 0 || states.size() <= count) return;
   const ScoredEdgeComparator ranks_above;
-  std::make_heap(states.begin(), states.begin() + count, ranks_above);
+  const auto heap = states.begin();
+  std::make_heap(heap, heap + count, ranks_above);
   for (size_t j = count; j < states.size(); ++j) {
     if (!ranks_above(states[j], states[0])) continue;
     std::swap(states[j], states[count]);
-    std::swap(states[0], states[count]);
-    SiftDownWorst(states, count);
+    std::pop_heap(heap, heap + count, ranks_above);
+    std::swap(states[count - 1], states[count]);
+    std::push_heap(heap, heap + count, ranks_above);
   }
 }
 
