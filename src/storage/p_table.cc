@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/crc.h"
+#include "storage/p_table_free_runs.h"
 #include "storage/persister.h"
 
 namespace i18n_input::engine {
@@ -48,6 +49,7 @@ bool PTable::Init() {
   reserved_ = 0;
   count_ = kHeadLength;
   slots_ = std::move(slots);
+  index_.reset();
   return true;
 }
 
@@ -102,6 +104,7 @@ uint32_t PTable::Load(const MemoryChunk& image) {
   reserved_ = reserved;
   count_ = count;
   slots_ = std::move(slots);
+  index_.reset();
   return static_cast<uint32_t>(used);
 }
 
@@ -135,7 +138,9 @@ bool PTable::GetValue(int32_t index, uint32_t* value) const {
 }
 
 bool PTable::Allocate(int32_t n, SlotRange* out) {
-  if (out == nullptr || n < 1 || static_cast<uint32_t>(n) > kMaxSlots) return false;
+  if (out == nullptr || n < 1 || static_cast<uint32_t>(n) > kMaxSlots || !EnsureIndex()) {
+    return false;
+  }
   FreeRun previous;
   FreeRun run;
   bool found = false;
@@ -158,7 +163,7 @@ bool PTable::InsertAt(uint32_t value, int32_t position, SlotRange* range) {
   const uint32_t start = static_cast<uint32_t>(range->start);
   const uint32_t length = static_cast<uint32_t>(range->length);
   if (position < 0 || static_cast<uint32_t>(position) > length) return false;
-  if (!ReadList(*range, 1)) return false;
+  if (!EnsureIndex() || !ReadList(*range, 1)) return false;
   scratch_.insert(scratch_.begin() + position, (value & kMaxValue) | kUsedBit);
 
   // A list with no free slot beside it moves: make sure that the move can't fail once the list
@@ -200,7 +205,7 @@ bool PTable::RemoveAt(int32_t position, SlotRange* range) {
   const uint32_t length = static_cast<uint32_t>(range->length);
   const uint32_t end = start + length;
   if (position < 0 || static_cast<uint32_t>(position) >= length) return false;
-  if (!ReadList(*range, 0)) return false;
+  if (!EnsureIndex() || !ReadList(*range, 0)) return false;
 
   FreeRun previous;
   FreeRun merged;
@@ -236,7 +241,7 @@ bool PTable::FreeRange(SlotRange* range) {
   }
   const uint32_t start = static_cast<uint32_t>(range->start);
   const uint32_t length = static_cast<uint32_t>(range->length);
-  if (!AllUsed(start, length)) return false;
+  if (!EnsureIndex() || !AllUsed(start, length)) return false;
   FreeRun previous;
   FreeRun merged;
   if (!Release(start, length, &previous, &merged)) return false;
@@ -263,7 +268,8 @@ bool PTable::AllUsed(uint32_t start, uint32_t length) const {
 
 // Free-list pointers only ever lead upwards (the head's back pointer and the back pointers of
 // runs aside), and every run is checked to lie inside the table, so each walk below ends within
-// the slot count.
+// the slot count. Past `EnsureIndex` the list is known to be sound, and the runs it holds are
+// found through the index.
 bool PTable::ReadRun(uint32_t start, FreeRun* run) const {
   if (start == 1 || start >= count_) return false;
   const uint32_t word = Word(start);
@@ -309,15 +315,8 @@ bool PTable::ReadPrevious(const FreeRun& run, FreeRun* previous) const {
     const uint32_t back = Word(run.start + 1);
     return back < run.start && ReadRun(back, previous) && previous->next == run.start;
   }
-  // A run of one slot has no back pointer: walk from the head.
-  FreeRun current;
-  if (!ReadRun(0, &current)) return false;
-  while (current.next != run.start) {
-    if (current.next == 0 || current.next > run.start) return false;
-    if (!ReadRun(current.next, &current)) return false;
-  }
-  *previous = current;
-  return true;
+  // A run of one slot has no back pointer: the index knows the run before it.
+  return ReadRun(index_->StartBefore(run.start), previous) && previous->next == run.start;
 }
 
 bool PTable::ReadRunBefore(uint32_t start, const FreeRun* after, FreeRun* before) const {
@@ -327,38 +326,25 @@ bool PTable::ReadRunBefore(uint32_t start, const FreeRun* after, FreeRun* before
     return back >= kFirstSlot && back < start && ReadRun(back, before) && before->end() == start &&
            before->next == after->start;
   }
-  uint32_t first = start;
-  while (first > kFirstSlot && IsFreeSlot(first - 1)) --first;
-  return first < start && ReadRun(first, before) && before->end() == start &&
+  const uint32_t first = index_->StartBefore(start);
+  return first >= kFirstSlot && ReadRun(first, before) && before->end() == start &&
          (after == nullptr || before->next == after->start);
 }
 
 bool PTable::FindFirstFit(uint32_t n, FreeRun* previous, FreeRun* run, bool* found) const {
   *found = false;
-  FreeRun current;
-  if (!ReadRun(0, &current)) return false;
-  while (current.next != 0) {
-    FreeRun candidate;
-    if (!ReadRun(current.next, &candidate)) return false;
-    if (candidate.length >= n) {
-      *previous = current;
-      *run = candidate;
-      *found = true;
-      return true;
-    }
-    current = candidate;
+  const uint32_t start = index_->FirstFit(n);
+  if (start == 0) return true;
+  if (!ReadRun(start, run) || run->length < n || !ReadRun(index_->StartBefore(start), previous) ||
+      previous->next != start) {
+    return false;
   }
+  *found = true;
   return true;
 }
 
 bool PTable::FindRunsAround(uint32_t start, FreeRun* previous, FreeRun* next) const {
-  FreeRun current;
-  if (!ReadRun(0, &current)) return false;
-  while (current.next != 0 && current.next < start) {
-    if (!ReadRun(current.next, &current)) return false;
-  }
-  *previous = current;
-  return ReadRun(current.next, next);
+  return ReadRun(index_->StartBefore(start), previous) && ReadRun(previous->next, next);
 }
 
 void PTable::Link(char* slots, const FreeRun& first, const FreeRun& second) {
@@ -396,6 +382,8 @@ bool PTable::Release(uint32_t start, uint32_t length, FreeRun* previous, FreeRun
   std::memset(slots + uint64_t{4} * run.start, 0, uint64_t{4} * run.length);
   Link(slots, prev, run);
   Link(slots, run, next);
+  if (has_after) index_->Erase(after.start);
+  index_->Insert(run.start);
   *previous = prev;
   *merged = run;
   return true;
@@ -417,6 +405,8 @@ bool PTable::TakeFront(const FreeRun& previous, const FreeRun& run, uint32_t n, 
   } else {
     Link(slots, previous, next);
   }
+  index_->Erase(run.start);
+  if (run.length > n) index_->Insert(run.start + n);
   *out = SlotRange{static_cast<int32_t>(run.start), static_cast<int32_t>(n)};
   return true;
 }
@@ -428,6 +418,11 @@ bool PTable::AppendFreeSlots(uint32_t n, FreeRun* previous, FreeRun* run) {
   if (tail >= n) return false;  // first fit would have found it: the list is damaged
   const uint32_t add = RoundUpToEven(n - tail);
   if (add > kMaxSlots - count_ || !EnsureCapacity(count_ + add, n)) return false;
+  try {
+    index_->Cover(count_ + add);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   char* slots = slots_.mutable_data();
   if (slots == nullptr) return false;
   const uint32_t first_new = count_;
@@ -469,6 +464,50 @@ bool PTable::ReadList(const SlotRange& range, uint32_t extra) {
   }
   for (uint32_t i = start; i < start + length; ++i) scratch_.push_back(Word(i));
   return true;
+}
+
+uint32_t PTable::RunLength(uint32_t start) const {
+  const uint32_t code = Word(start) & 3;
+  return code == 3 ? Word(start + 2) : code;
+}
+
+bool PTable::EnsureIndex() {
+  if (index_ != nullptr) return true;
+  try {
+    auto index = std::make_unique<FreeRunIndex>(this);
+    index->Cover(count_);
+    if (!IndexFreeList(index.get())) return false;
+    index_ = std::move(index);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Follows the list from the head and indexes its runs, proving on the way what the index relies
+// on: the runs ascend with a used slot between any two, each back pointer names the run before,
+// the head's back pointer names the last run, and the runs hold exactly the free slots.
+bool PTable::IndexFreeList(FreeRunIndex* index) const {
+  FreeRun current;
+  if (!ReadRun(0, &current)) return false;
+  uint32_t lowest = kFirstSlot;  // where the next run may start
+  uint64_t listed = 0;
+  while (current.next != 0) {
+    FreeRun run;
+    if (!ReadRun(current.next, &run) || run.start < lowest) return false;
+    if (run.length >= 2 && Word(run.start + 1) != current.start) return false;
+    for (uint32_t i = run.start; i < run.end(); ++i) {
+      if ((Word(i) & kUsedBit) != 0) return false;
+    }
+    index->Insert(run.start);
+    listed += run.length;
+    lowest = run.end() + 1;
+    current = run;
+  }
+  if (Word(1) != current.start) return false;
+  uint64_t free_slots = 0;
+  for (uint32_t i = kFirstSlot; i < count_; ++i) free_slots += (Word(i) & kUsedBit) == 0;
+  return free_slots == listed;
 }
 
 bool PTable::WriteList(const SlotRange& range) {

@@ -18,13 +18,16 @@
 //   16  header: u32 0, u32 slot count (the two head slots included)
 //   24  the slots, 4 bytes each
 //
-// A loaded table is read in place; the first edit copies the slots. Whatever the bytes hold, no
-// operation reads or writes outside the table or walks the free list without end: a damaged free
-// list makes the operation that meets it answer false.
+// A loaded table is read in place; the first edit copies the slots. The first edit after `Init` or
+// `Load` also indexes the free runs by start (p_table_free_runs.h), so that allocation finds the
+// same first fit without walking the list. Whatever the bytes hold, no operation reads or writes
+// outside the table or walks the free list without end: a table whose free list breaks the
+// layout refuses every edit.
 #ifndef KEYLATTICE_STORAGE_P_TABLE_H_
 #define KEYLATTICE_STORAGE_P_TABLE_H_
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "storage/memory_chunk.h"
@@ -94,6 +97,8 @@ class PTable {
  private:
   static constexpr uint64_t kImageHeaderSize = 24;
 
+  class FreeRunIndex;
+
   // A free run as read from its words; the head is the run {0, 2}.
   struct FreeRun {
     uint32_t start = 0;
@@ -110,6 +115,8 @@ class PTable {
 
   // Free-list reading. Each answers false when the words it meets are not a sound free list.
   bool ReadRun(uint32_t start, FreeRun* run) const;
+  // The length of the free run at `start` of a sound list.
+  uint32_t RunLength(uint32_t start) const;
   bool ReadLastRun(FreeRun* run) const;
   bool ReadPrevious(const FreeRun& run, FreeRun* previous) const;
   bool ReadTail(uint32_t* tail) const;
@@ -125,10 +132,17 @@ class PTable {
   bool ReadList(const SlotRange& range, uint32_t extra);
   bool WriteList(const SlotRange& range);
 
+  // Indexes the free runs unless they are indexed already; false when the free list is not sound
+  // (or memory runs out), and then no edit may be made.
+  bool EnsureIndex();
+  bool IndexFreeList(FreeRunIndex* index) const;
+
   uint32_t reserved_ = 0;
   uint32_t count_ = 0;
   MemoryChunk slots_;  // 4 bytes per slot; its size is the capacity
   std::vector<uint32_t> scratch_;
+  // The free runs by start; null until the first edit after `Init` or `Load`.
+  std::unique_ptr<FreeRunIndex> index_;
 };
 
 }  // namespace i18n_input::engine

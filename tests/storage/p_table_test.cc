@@ -375,8 +375,8 @@ TEST(PTableTest, LoadedTableIsEditedWithoutTouchingTheImage) {
 }
 
 // A free list that has been damaged, though its checksum matches: every operation returns, none
-// reads or writes outside the table (the sanitizer build shows that), and those that have to
-// walk the damaged part answer false.
+// reads or writes outside the table (the sanitizer build shows that), every edit answers false,
+// and the values stay readable.
 TEST(PTableTest, DamagedFreeListsNeitherHangNorReachOutside) {
   // Slots 2-3 hold a list {2, 2}; slots 4 on are free runs gone wrong.
   const struct {
@@ -407,23 +407,32 @@ TEST(PTableTest, DamagedFreeListsNeitherHangNorReachOutside) {
     range = Range(2, 2);
     EXPECT_FALSE(table.InsertAt(5, 1, &range));
     range = Range(2, 2);
-    table.RemoveAt(0, &range);
-    range = Range(2, 2);
-    table.FreeRange(&range);
-    table.AllocateValue(1, &range);
+    EXPECT_FALSE(table.RemoveAt(0, &range));
+    EXPECT_FALSE(table.FreeRange(&range));
+    EXPECT_FALSE(table.AllocateValue(1, &range));
+    EXPECT_EQ(range, Range(2, 2));
     for (int32_t i = 0; i < static_cast<int32_t>(c.slots.size()) + 2; ++i) table.IsFree(i);
+    uint32_t value = 0;
+    EXPECT_TRUE(table.GetValue(3, &value));
+    EXPECT_EQ(value, 2u);
   }
-  // A free slot that no list reaches is met when the list beside it is freed.
-  const std::string image = ImageOfSlots({2, 0, kUsed | 1, kUsed | 2, 0, 1 | 0, kUsed});
-  PTable table;
-  ASSERT_EQ(table.Load(ChunkOf(image)), image.size());
-  SlotRange range = Range(2, 2);
-  EXPECT_FALSE(table.FreeRange(&range));
-  EXPECT_FALSE(table.InsertAt(3, 0, &range));
-  EXPECT_EQ(range, Range(2, 2));
-  uint32_t value = 0;
-  EXPECT_TRUE(table.GetValue(3, &value));
-  EXPECT_EQ(value, 2u);
+  // Damage away from the edit: a free slot that no list reaches, adjacent runs, a run with a
+  // used slot inside it.
+  const std::vector<uint32_t> far_damage[] = {
+      {2, 0, kUsed | 1, kUsed | 2, 0, 1 | 0, kUsed, kUsed},
+      {2 | 4 << 2, 5, kUsed | 1, kUsed | 2, 1 | 5 << 2, 1, kUsed, kUsed},
+      {2 | 4 << 2, 4, kUsed | 1, kUsed | 2, 3, 0, 4, kUsed, kUsed},
+  };
+  for (const std::vector<uint32_t>& slots : far_damage) {
+    const std::string image = ImageOfSlots(slots);
+    PTable table;
+    ASSERT_EQ(table.Load(ChunkOf(image)), image.size());
+    SlotRange range = Range(2, 2);
+    EXPECT_FALSE(table.InsertAt(3, 0, &range));
+    EXPECT_FALSE(table.Allocate(1, &range));
+    EXPECT_EQ(range, Range(2, 2));
+    EXPECT_EQ(ImageOf(table), image);
+  }
 }
 
 // A list kept beside the table: the values that the model says it holds.

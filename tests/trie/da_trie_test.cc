@@ -358,6 +358,66 @@ TEST(DATrieTest, ArrayGrowsPast256Units) {
   EXPECT_EQ(trie->GetNumKeys(), keys.size());
 }
 
+// The last free unit has check 0, and a base search never gives it to a label, wherever it lies.
+// In this image the last free unit is inside the array and it and the unit before are the only
+// free neighbours, so a node whose child needs them moves past the end instead.
+TEST(DATrieTest, BaseSearchNeverGivesTheLastFreeUnitToALabel) {
+  std::string every_byte;
+  for (int byte = 1; byte < 256; ++byte) every_byte.push_back(static_cast<char>(byte));
+  std::string image = SavedBytes(*NewTrie(every_byte, 0));
+  constexpr uint32_t kUnits = 512;
+  image.resize(da::kUnitsOffset + 8 * kUnits);
+  std::memcpy(image.data() + da::kHeaderOffset + da::kNumUnitsField, &kUnits, 4);
+  // Node 2 (the root's label 1, base 150) has one child, 152; the root's label 150 takes 151.
+  // Node 4 (the root's label 3, base 4) and its child 100 (base 259) hold leaves on every even
+  // unit up to 96, on 97 and on every unit from 101 on. Free: the odd units to 95, 98 and 99.
+  std::vector<uint32_t> free_units;
+  for (uint32_t u = 3; u <= 95; u += 2) free_units.push_back(u);
+  free_units.push_back(98);
+  free_units.push_back(99);
+  SetUnit(&image, da::kRoot, 1, 1);
+  SetUnit(&image, 2, 150, 1);
+  SetUnit(&image, 151, 1, 1);
+  SetUnit(&image, 152, 1, 2);
+  SetUnit(&image, 4, 4, 1);
+  for (uint32_t u = 6; u <= 96; u += 2) SetUnit(&image, u, 1, 4);
+  SetUnit(&image, 97, 1, 4);
+  SetUnit(&image, 100, 259, 4);
+  for (uint32_t u = 101; u < 260; ++u) {
+    if (u != 151 && u != 152) SetUnit(&image, u, 1, 4);
+  }
+  for (uint32_t u = 260; u < kUnits; ++u) SetUnit(&image, u, 1, 100);
+  for (size_t i = 0; i < free_units.size(); ++i) {
+    const int32_t previous = i == 0 ? 0 : static_cast<int32_t>(free_units[i - 1]);
+    const int32_t next = i + 1 == free_units.size() ? 0 : static_cast<int32_t>(free_units[i + 1]);
+    SetUnit(&image, free_units[i], -previous, -next);
+  }
+  SetUnit(&image, da::kFreeListHead, -99, -3);
+  Reseal(&image);
+  DATrie trie;
+  ASSERT_EQ(trie.Load(ChunkOf(image)), image.size());
+
+  // Label 1 of node 2 lands on the root's child, so node 2's child (label 2) moves with it: to
+  // the first base b at which b + 1 is free and b + 2 has a negative check. Not 97, where
+  // b + 2 is the last free unit, but 511, past the end, after the array has grown twice.
+  uint32_t id = 0;
+  ASSERT_TRUE(trie.Insert("\x01\x01", 2, 7, &id, nullptr));
+  const std::string saved = SavedBytes(trie);
+  ASSERT_EQ(saved.size(), da::kUnitsOffset + 8 * 1024);
+  auto base = [&saved](uint32_t u) { return da::LoadI32(saved.data() + da::kUnitsOffset + 8 * u); };
+  auto check = [&saved](uint32_t u) {
+    return da::LoadI32(saved.data() + da::kUnitsOffset + 8 * u + 4);
+  };
+  EXPECT_EQ(base(2), 511);
+  EXPECT_EQ(check(512), 2);
+  EXPECT_EQ(check(513), 2);
+  EXPECT_LT(check(152), 0);
+  EXPECT_EQ(id, 3u);
+  uint32_t found = 0;
+  EXPECT_TRUE(trie.Lookup("\x01\x01", 2, &found));
+  EXPECT_EQ(found, id);
+}
+
 // Random inserts, updates and removes against a std::map, with the ids followed through the
 // move callback, and the trie saved and loaded again along the way.
 TEST(DATrieTest, AgreesWithAMapUnderRandomEdits) {

@@ -165,6 +165,7 @@ uint64_t DATrie::Load(const MemoryChunk& image) {
 
   header_ = std::move(candidate.header_);
   units_ = std::move(candidate.units_);
+  free_units_.reset();
   loaded_ = true;
   return total;
 }

@@ -8,11 +8,13 @@
 #define KEYLATTICE_TRIE_DA_DA_TRIE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/callback.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
+#include "trie/da/da_free_units.h"
 #include "trie/da/da_units.h"
 #include "trie/trie_interface.h"
 
@@ -89,6 +91,9 @@ class DATrie : public TrieInterface {
   MemoryChunk header_;
   // At least n units; an edited trie keeps spare capacity past them.
   MemoryChunk units_;
+  // The free list as a set, made by the first edit after `Initialize` or `Load` and kept equal to
+  // the list by every edit after it.
+  std::unique_ptr<da::FreeUnits> free_units_;
 };
 
 }  // namespace i18n_input::engine::hmm

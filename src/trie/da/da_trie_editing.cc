@@ -1,7 +1,10 @@
 #include "trie/da/da_trie_editing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace i18n_input::engine::hmm {
 
@@ -59,6 +62,7 @@ bool DATrie::Initialize(const uint8_t* alphabet, uint64_t count, uint8_t wildcar
   }
   header_ = std::move(header);
   units_ = std::move(units);
+  free_units_.reset();
   loaded_ = true;
   return true;
 }
@@ -94,6 +98,22 @@ bool DATrie::Remove(const char* key, uint64_t length) {
 DATrieEditing::DATrieEditing(DATrie* trie) : trie_(trie), n_(trie->num_units()) {
   units_ = trie->units_.mutable_data();
   header_ = trie->header_.mutable_data();
+  if (units_ == nullptr || header_ == nullptr) return;
+  byte_to_code_ = reinterpret_cast<const uint8_t*>(header_ + da::kByteToCodeTable);
+  if (trie->free_units_ == nullptr) {
+    // A loaded or initialised trie keeps exactly its free units in the list: those whose check
+    // is not positive.
+    try {
+      auto free_units = std::make_unique<da::FreeUnits>(n_);
+      for (uint32_t u = kRoot + 1; u < n_; ++u) {
+        if (IsFree(u)) free_units->Insert(u);
+      }
+      trie->free_units_ = std::move(free_units);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+  }
+  free_ = trie->free_units_.get();
 }
 
 bool DATrieEditing::Grow() {
@@ -109,6 +129,11 @@ bool DATrieEditing::Grow() {
     units_ = units;
     std::memset(units_ + capacity * da::kUnitSize, 0xff, (larger - capacity) * da::kUnitSize);
   }
+  try {
+    free_->Resize(static_cast<uint32_t>(grown));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   // The new units join the tail of the free list.
   const auto first = static_cast<uint32_t>(n);
   const auto last = static_cast<uint32_t>(grown - 1);
@@ -121,6 +146,7 @@ bool DATrieEditing::Grow() {
   set_check(last, 0);
   set_check(old_last, -int64_t{first});
   set_base(kFreeListHead, -int64_t{last});
+  for (uint32_t i = first; i <= last; ++i) free_->Insert(i);
   n_ = static_cast<uint32_t>(grown);
   SetHeader(da::kNumUnitsField, n_);
   return true;
@@ -140,36 +166,61 @@ bool DATrieEditing::ChildSlot(uint32_t s, uint8_t label, uint32_t* t) {
   return true;
 }
 
-void DATrieEditing::ChildrenOf(uint32_t s, Labels* labels) const {
-  labels->count = 0;
-  const uint32_t codes = trie_->alphabet_size();
-  for (uint32_t code = 0; code < codes; ++code) {
-    const uint8_t label = trie_->ByteOfCode(code);
-    const int64_t t = int64_t{base(s)} + label;
-    if (t >= n_) break;
-    if (t > kRoot && check(static_cast<uint32_t>(t)) == static_cast<int32_t>(s)) {
-      labels->label[labels->count++] = label;
+// The labels of a node's children are the alphabet's bytes in code order, which is byte order,
+// so the units after its base are read in order: the same children, without the code table.
+template <typename Visit>
+bool DATrieEditing::ForEachChild(uint32_t s, int64_t b, Visit visit) const {
+  const int64_t end = std::min(b + 256, int64_t{n_});
+  const auto parent = static_cast<int32_t>(s);
+  auto is_child = [this, parent](int64_t t) { return check(static_cast<uint32_t>(t)) == parent; };
+  auto take = [this, b, &visit](int64_t t) {
+    const auto label = static_cast<uint8_t>(t - b);
+    return !InAlphabet(label) || visit(label, static_cast<uint32_t>(t));
+  };
+  int64_t t = std::max<int64_t>(b, kRoot + 1);
+  // Nearly every unit after a base belongs to another node: four of them take one branch.
+  for (; t + 4 <= end; t += 4) {
+    const bool c0 = is_child(t);
+    const bool c1 = is_child(t + 1);
+    const bool c2 = is_child(t + 2);
+    const bool c3 = is_child(t + 3);
+    if (!(c0 | c1 | c2 | c3)) continue;
+    if ((c0 && !take(t)) || (c1 && !take(t + 1)) || (c2 && !take(t + 2)) || (c3 && !take(t + 3))) {
+      return false;
     }
   }
+  for (; t < end; ++t) {
+    if (is_child(t) && !take(t)) return false;
+  }
+  return true;
+}
+
+void DATrieEditing::ChildrenOf(uint32_t s, Labels* labels) const {
+  labels->count = 0;
+  ForEachChild(s, base(s), [labels](uint8_t label, uint32_t) {
+    labels->label[labels->count++] = label;
+    return true;
+  });
 }
 
 bool DATrieEditing::HasChildren(uint32_t s) const {
-  Labels labels;
-  ChildrenOf(s, &labels);
-  return labels.count > 0;
+  return !ForEachChild(s, base(s), [](uint8_t, uint32_t) { return false; });
 }
 
+// The candidates are the free units above `extra` in ascending order, as the list holds them;
+// a candidate near the end first grows the array until its labels all fall inside it.
 bool DATrieEditing::FindBase(const Labels& labels, uint8_t extra, int32_t* found) {
-  uint32_t prev = kFreeListHead;
+  uint32_t f = 0;
+  if (!NextFree(extra, &f)) return false;
   while (true) {
-    const auto f = static_cast<uint32_t>(-int64_t{check(prev)});
-    if (f == kFreeListHead) {
-      // The list ended: growing links new units after `prev`.
-      if (!Grow()) return false;
-      continue;
-    }
-    if (f <= extra) {
-      prev = f;
+    const int64_t limit = int64_t{n_} - 257 + extra;
+    if (f < limit) {
+      const uint32_t fit = FirstFitBelow(labels, extra, f, limit);
+      if (fit != 0) {
+        *found = static_cast<int32_t>(int64_t{fit} - extra);
+        return true;
+      }
+      if (!NextFree(static_cast<uint32_t>(limit - 1), &f)) return false;
       continue;
     }
     while (int64_t{f} + 256 - extra >= int64_t{n_} - 1) {
@@ -184,8 +235,52 @@ bool DATrieEditing::FindBase(const Labels& labels, uint8_t extra, int32_t* found
       *found = static_cast<int32_t>(b);
       return true;
     }
-    prev = f;
+    if (!NextFree(f, &f)) return false;
   }
+}
+
+uint32_t DATrieEditing::FirstFitBelow(const Labels& labels, uint8_t extra, uint32_t from,
+                                      int64_t limit) const {
+  if (labels.count == 0) return from;  // `from` is free
+  int32_t offset[256];
+  for (uint32_t i = 0; i < labels.count; ++i) offset[i] = int32_t{labels.label[i]} - extra;
+  // The last free unit has check 0 and so takes no label.
+  const int64_t last = -int64_t{base(kFreeListHead)};
+  auto takes_label = [this, last](int64_t first) {
+    uint64_t bits = free_->Window(first);
+    if (last >= first && last < first + 64) bits &= ~(uint64_t{1} << (last - first));
+    return bits;
+  };
+  // Only words that hold a free unit can hold a candidate: the summary of the set leads from one
+  // to the next. Where free units are scarce nearly every such word fails on its first label, so
+  // that test comes first and alone; the others follow for the words that pass it.
+  const uint64_t first_word = from / 64;
+  const auto last_word = static_cast<uint64_t>(limit - 1) / 64;
+  for (uint64_t group = first_word / 64; group <= last_word / 64; ++group) {
+    uint64_t words = free_->Summary(group);
+    if (group == first_word / 64) words &= ~uint64_t{0} << (first_word % 64);
+    for (; words != 0; words &= words - 1) {
+      const uint64_t index = group * 64 + static_cast<uint64_t>(std::countr_zero(words));
+      if (index > last_word) return 0;
+      const auto word = static_cast<int64_t>(index * 64);
+      uint64_t candidates = free_->Word(index) & free_->Window(word + offset[0]);
+      if (index == first_word) candidates &= ~uint64_t{0} << (from % 64);
+      if (candidates == 0) continue;
+      if (limit - word < 64) candidates &= (uint64_t{1} << (limit - word)) - 1;
+      for (uint32_t i = 0; i < labels.count && candidates != 0; ++i) {
+        candidates &= takes_label(word + offset[i]);
+      }
+      if (candidates != 0) return static_cast<uint32_t>(word + std::countr_zero(candidates));
+    }
+  }
+  return 0;
+}
+
+bool DATrieEditing::NextFree(uint32_t unit, uint32_t* next) {
+  while ((*next = free_->After(unit)) == 0) {
+    if (!Grow()) return false;
+  }
+  return true;
 }
 
 void DATrieEditing::TakeFree(uint32_t t) {
@@ -193,38 +288,17 @@ void DATrieEditing::TakeFree(uint32_t t) {
   const auto next = static_cast<uint32_t>(-int64_t{check(t)});
   set_check(prev, -int64_t{next});
   set_base(next, -int64_t{prev});
+  free_->Erase(t);
 }
 
-uint32_t DATrieEditing::LastFreeBelow(uint32_t start, uint32_t t) const {
-  uint32_t prev = start;
-  auto next = static_cast<uint32_t>(-int64_t{check(prev)});
-  while (next != kFreeListHead && next < t) {
-    prev = next;
-    next = static_cast<uint32_t>(-int64_t{check(prev)});
-  }
-  return prev;
-}
-
-uint32_t DATrieEditing::FreeUnitBefore(uint32_t t, uint32_t hint) const {
-  // Forward from the hint: the units between it and `t` are few.
-  if (hint > kRoot && hint < t && IsFree(hint)) return LastFreeBelow(hint, t);
-  // Free units are usually near: look back a little, else walk the list from its head.
-  constexpr uint32_t kWindow = 256;
-  const uint32_t low = t > kWindow + 2 ? t - kWindow : 2;
-  for (uint32_t u = t; u > low;) {
-    --u;
-    if (IsFree(u)) return u;
-  }
-  return LastFreeBelow(kFreeListHead, t);
-}
-
-void DATrieEditing::PutFree(uint32_t t, uint32_t hint) {
-  const uint32_t prev = FreeUnitBefore(t, hint);
+void DATrieEditing::PutFree(uint32_t t) {
+  const uint32_t prev = free_->Before(t);
   const auto next = static_cast<uint32_t>(-int64_t{check(prev)});
   set_base(t, -int64_t{prev});
   set_check(t, -int64_t{next});
   set_check(prev, -int64_t{t});
   set_base(next, -int64_t{t});
+  free_->Insert(t);
 }
 
 uint32_t DATrieEditing::Relocate(uint32_t s, uint32_t p, int32_t b, const Labels& labels,
@@ -234,8 +308,6 @@ uint32_t DATrieEditing::Relocate(uint32_t s, uint32_t p, int32_t b, const Labels
   for (uint32_t i = 0; i < labels.count; ++i) {
     old_base[i] = base(static_cast<uint32_t>(parent_base + labels.label[i]));
   }
-  const uint32_t codes = trie_->alphabet_size();
-  uint32_t freed = 0;
   uint32_t old_key_end = 0;
   for (uint32_t i = 0; i < labels.count; ++i) {
     const uint8_t c = labels.label[i];
@@ -245,19 +317,13 @@ uint32_t DATrieEditing::Relocate(uint32_t s, uint32_t p, int32_t b, const Labels
     set_check(y, p);
     if (c != kEndLabel && old_base[i] > 0) {
       // The grandchildren stay where they are and follow their parent.
-      for (uint32_t code = 0; code < codes; ++code) {
-        const int64_t g = int64_t{old_base[i]} + trie_->ByteOfCode(code);
-        if (g >= n_) break;
-        if (g > kRoot && check(static_cast<uint32_t>(g)) == static_cast<int32_t>(x)) {
-          set_check(static_cast<uint32_t>(g), y);
-        }
-      }
+      ForEachChild(x, old_base[i], [this, y](uint8_t, uint32_t g) {
+        set_check(g, y);
+        return true;
+      });
     }
     if (x == s) s = y;
-    if (x != kRoot) {
-      PutFree(x, freed);
-      freed = x;
-    }
+    if (x != kRoot) PutFree(x);
     if (c == kEndLabel) old_key_end = x;
   }
   set_base(p, b);
@@ -300,7 +366,7 @@ bool DATrieEditing::Resolve(uint32_t* node, uint8_t label, Callback2<unsigned, u
 void DATrieEditing::PruneBranch(uint32_t node, uint64_t depth, uint64_t lowest) {
   while (node != kRoot && depth >= lowest && !HasChildren(node)) {
     const int32_t parent = check(node);
-    PutFree(node, 0);
+    PutFree(node);
     if (parent < 1 || static_cast<uint32_t>(parent) >= n_) return;
     node = static_cast<uint32_t>(parent);
     --depth;
@@ -363,10 +429,10 @@ bool DATrieEditing::Remove(const uint8_t* key, uint64_t length) {
     }
     path[++depth] = static_cast<uint32_t>(t);
   }
-  PutFree(path[depth], 0);
+  PutFree(path[depth]);
   const uint32_t keys = Header(da::kNumKeysField);
   if (keys > 0) SetHeader(da::kNumKeysField, keys - 1);
-  for (uint64_t d = depth - 1; d > 0 && !HasChildren(path[d]); --d) PutFree(path[d], 0);
+  for (uint64_t d = depth - 1; d > 0 && !HasChildren(path[d]); --d) PutFree(path[d]);
   return true;
 }
 

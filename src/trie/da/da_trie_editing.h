@@ -17,15 +17,15 @@
 
 namespace i18n_input::engine::hmm {
 
-// The work of one edit on a loaded trie. Makes the units writable first; `ok` tells whether
-// that succeeded.
+// The work of one edit on a loaded trie. Makes the units writable first, and the trie's set of
+// free units when it has none; `ok` tells whether that succeeded.
 class DATrieEditing {
  public:
   explicit DATrieEditing(DATrie* trie);
   DATrieEditing(const DATrieEditing&) = delete;
   DATrieEditing& operator=(const DATrieEditing&) = delete;
 
-  bool ok() const { return units_ != nullptr && header_ != nullptr; }
+  bool ok() const { return units_ != nullptr && header_ != nullptr && free_ != nullptr; }
 
   // The key must be a valid key of the trie and not empty.
   bool Insert(const uint8_t* key, uint64_t length, uint32_t value, uint32_t* id,
@@ -48,6 +48,7 @@ class DATrieEditing {
     da::StoreI32(units_ + uint64_t{i} * da::kUnitSize + 4, static_cast<int32_t>(v));
   }
   bool IsFree(uint32_t i) const { return check(i) <= 0; }
+  bool InAlphabet(uint8_t label) const { return label == 0 || byte_to_code_[label] != 0; }
   void SetHeader(uint64_t field, uint32_t value) { da::StoreU32(header_ + field, value); }
   uint32_t Header(uint64_t field) const { return da::LoadU32(header_ + field); }
 
@@ -56,28 +57,37 @@ class DATrieEditing {
   // The unit for `label` below `s`, growing the array once when it lies just past the end;
   // false when there is none.
   bool ChildSlot(uint32_t s, uint8_t label, uint32_t* t);
+  // Calls `visit`(label, unit) for the children of `s` at base `b` in code order while it
+  // answers true; false when it stopped.
+  template <typename Visit>
+  bool ForEachChild(uint32_t s, int64_t b, Visit visit) const;
   // The children of `s` in code order.
   void ChildrenOf(uint32_t s, Labels* labels) const;
   bool HasChildren(uint32_t s) const;
-  // A base that puts `extra` on a free unit and every label on a free unit that is not the last.
+  // A base that puts `extra` on a free unit and every label on a free unit that is not the last:
+  // the first in the order of the free list, growing the array as a walk of the list would.
   bool FindBase(const Labels& labels, uint8_t extra, int32_t* base);
+  // The first free unit f in [from, limit) for which f - extra is such a base, or 0. Nothing in
+  // the range makes the array grow, so 64 units are tried at a time.
+  uint32_t FirstFitBelow(const Labels& labels, uint8_t extra, uint32_t from, int64_t limit) const;
+  // The first free unit above `unit`, growing the array while there is none.
+  bool NextFree(uint32_t unit, uint32_t* next);
   // Moves the children of `p` with the given labels to base `b`; returns where `s` is now.
   uint32_t Relocate(uint32_t s, uint32_t p, int32_t b, const Labels& labels,
                     Callback2<unsigned, unsigned>* moved);
   // Makes the transition from *s by `label` free for *s; *s may move.
   bool Resolve(uint32_t* s, uint8_t label, Callback2<unsigned, unsigned>* moved);
   void TakeFree(uint32_t t);
-  // Puts `t` into the free list at its place; `hint` is a free unit below it, or 0.
-  void PutFree(uint32_t t, uint32_t hint);
-  uint32_t FreeUnitBefore(uint32_t t, uint32_t hint) const;
-  // The last free unit below `t`, walking the list from `start` (a free unit or the head).
-  uint32_t LastFreeBelow(uint32_t start, uint32_t t) const;
+  // Puts `t` into the free list at its place.
+  void PutFree(uint32_t t);
   // Frees the nodes without children from `node` up to, at most, depth `lowest`.
   void PruneBranch(uint32_t node, uint64_t depth, uint64_t lowest);
 
   DATrie* trie_;
   char* units_ = nullptr;
   char* header_ = nullptr;
+  const uint8_t* byte_to_code_ = nullptr;
+  da::FreeUnits* free_ = nullptr;
   uint32_t n_ = 0;
 };
 
