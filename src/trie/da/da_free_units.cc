@@ -1,5 +1,6 @@
 #include "trie/da/da_free_units.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 
@@ -10,33 +11,44 @@ constexpr uint32_t kWordBits = 64;
 
 uint64_t Bit(uint64_t index) { return uint64_t{1} << (index % kWordBits); }
 
-// The word, or 0 past the end of the level: a resize that ran out of memory may have left a
-// level shorter than the one below it, whose extra words are all 0.
+// The word, or 0 past the end of the level.
 uint64_t WordAt(const std::vector<uint64_t>& level, uint64_t index) {
   return index < level.size() ? level[index] : 0;
 }
 
 }  // namespace
 
+// Every allocation comes first, so that running out of memory changes nothing.
 void FreeUnits::Resize(uint32_t units) {
-  uint64_t size = (uint64_t{units} + kWordBits - 1) / kWordBits;
-  if (size == 0) size = 1;
-  for (std::size_t level = 0;; ++level) {
-    if (level == words_.size()) {
-      // A new top level sums up the old one.
-      std::vector<uint64_t> words(size, 0);
-      if (level > 0) {
-        const std::vector<uint64_t>& below = words_[level - 1];
-        for (uint64_t i = 0; i < below.size(); ++i) {
-          if (below[i] != 0) words[i / kWordBits] |= Bit(i);
-        }
-      }
-      words_.push_back(std::move(words));
-    } else if (words_[level].size() < size) {
-      words_[level].resize(size, 0);
+  std::vector<uint64_t> sizes;
+  for (uint64_t size = std::max<uint64_t>((uint64_t{units} + kWordBits - 1) / kWordBits, 1);;
+       size = (size + kWordBits - 1) / kWordBits) {
+    sizes.push_back(size);
+    if (size == 1) break;
+  }
+  words_.reserve(sizes.size());
+  std::vector<std::vector<uint64_t>> added;
+  for (std::size_t level = 0; level < sizes.size(); ++level) {
+    if (level < words_.size()) {
+      // Room to double, as the trie grows a little at a time.
+      std::vector<uint64_t>& words = words_[level];
+      if (words.capacity() < sizes[level]) words.reserve(std::max(sizes[level], 2 * words.size()));
+    } else {
+      added.emplace_back(sizes[level], 0);
     }
-    if (size == 1) return;
-    size = (size + kWordBits - 1) / kWordBits;
+  }
+  for (std::size_t level = 0; level < words_.size(); ++level) {
+    if (words_[level].size() < sizes[level]) words_[level].resize(sizes[level], 0);
+  }
+  // A new top level sums up the one below it.
+  for (std::vector<uint64_t>& level : added) {
+    if (!words_.empty()) {
+      const std::vector<uint64_t>& below = words_.back();
+      for (uint64_t i = 0; i < below.size(); ++i) {
+        if (below[i] != 0) level[i / kWordBits] |= Bit(i);
+      }
+    }
+    words_.push_back(std::move(level));
   }
 }
 
@@ -72,11 +84,7 @@ uint32_t FreeUnits::After(uint32_t unit) const {
     if (level == words_.size()) return 0;
     const std::vector<uint64_t>& words = words_[level];
     uint64_t index = position / kWordBits;
-    uint64_t bits = WordAt(words, index) & (~uint64_t{0} << (position % kWordBits));
-    // The top level is not summed up further: look through its words.
-    while (bits == 0 && level + 1 == words_.size() && index + 1 < words.size()) {
-      bits = words[++index];
-    }
+    const uint64_t bits = WordAt(words, index) & (~uint64_t{0} << (position % kWordBits));
     if (bits != 0) {
       found = index * kWordBits + static_cast<uint64_t>(std::countr_zero(bits));
       break;
@@ -103,8 +111,8 @@ uint32_t FreeUnits::Before(uint32_t unit) const {
     if (level == words_.size()) return 0;
     const std::vector<uint64_t>& words = words_[level];
     uint64_t index = position / kWordBits;
-    uint64_t bits = WordAt(words, index) & (~uint64_t{0} >> (kWordBits - 1 - position % kWordBits));
-    while (bits == 0 && level + 1 == words_.size() && index > 0) bits = WordAt(words, --index);
+    const uint64_t bits =
+        WordAt(words, index) & (~uint64_t{0} >> (kWordBits - 1 - position % kWordBits));
     if (bits != 0) {
       found = index * kWordBits + kWordBits - 1 - static_cast<uint64_t>(std::countl_zero(bits));
       break;

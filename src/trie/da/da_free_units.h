@@ -17,7 +17,8 @@ class FreeUnits {
   // Room for units 0 to `units` - 1, none of them free yet. Throws std::bad_alloc.
   explicit FreeUnits(uint32_t units) { Resize(units); }
 
-  // Room for units 0 to `units` - 1; the units added are not free. Throws std::bad_alloc.
+  // Room for units 0 to `units` - 1; the units added are not free. Throws std::bad_alloc, and
+  // then nothing changed.
   void Resize(uint32_t units);
 
   void Insert(uint32_t unit);

@@ -100,6 +100,8 @@ DATrieEditing::DATrieEditing(DATrie* trie) : trie_(trie), n_(trie->num_units()) 
   header_ = trie->header_.mutable_data();
   if (units_ == nullptr || header_ == nullptr) return;
   byte_to_code_ = reinterpret_cast<const uint8_t*>(header_ + da::kByteToCodeTable);
+  code_to_byte_ = reinterpret_cast<const uint8_t*>(header_ + da::kCodeToByteTable);
+  codes_ = std::min(trie->alphabet_size(), uint32_t{256});
   if (trie->free_units_ == nullptr) {
     // A loaded or initialised trie keeps exactly its free units in the list: those whose check
     // is not positive.
@@ -166,13 +168,23 @@ bool DATrieEditing::ChildSlot(uint32_t s, uint8_t label, uint32_t* t) {
   return true;
 }
 
-// The labels of a node's children are the alphabet's bytes in code order, which is byte order,
-// so the units after its base are read in order: the same children, without the code table.
+// The labels of a node's children are the alphabet's bytes in code order, which is byte order.
+// A small alphabet is walked through the code table; for a large one the units after the base are
+// read in order instead, which finds the same children.
 template <typename Visit>
 bool DATrieEditing::ForEachChild(uint32_t s, int64_t b, Visit visit) const {
   const int64_t end = std::min(b + 256, int64_t{n_});
   const auto parent = static_cast<int32_t>(s);
   auto is_child = [this, parent](int64_t t) { return check(static_cast<uint32_t>(t)) == parent; };
+  if (codes_ <= kFewCodes) {
+    for (uint32_t code = 0; code < codes_; ++code) {
+      const uint8_t label = code_to_byte_[code];
+      const int64_t t = b + label;
+      if (t >= end) break;
+      if (t > kRoot && is_child(t) && !visit(label, static_cast<uint32_t>(t))) return false;
+    }
+    return true;
+  }
   auto take = [this, b, &visit](int64_t t) {
     const auto label = static_cast<uint8_t>(t - b);
     return !InAlphabet(label) || visit(label, static_cast<uint32_t>(t));
@@ -252,8 +264,9 @@ uint32_t DATrieEditing::FirstFitBelow(const Labels& labels, uint8_t extra, uint3
     return bits;
   };
   // Only words that hold a free unit can hold a candidate: the summary of the set leads from one
-  // to the next. Where free units are scarce nearly every such word fails on its first label, so
-  // that test comes first and alone; the others follow for the words that pass it.
+  // to the next. Where free units are scarce nearly every such word fails on its first two
+  // labels, so that test comes first and alone; the others follow for the words that pass it.
+  const int32_t second = offset[labels.count > 1 ? 1 : 0];
   const uint64_t first_word = from / 64;
   const auto last_word = static_cast<uint64_t>(limit - 1) / 64;
   for (uint64_t group = first_word / 64; group <= last_word / 64; ++group) {
@@ -263,7 +276,8 @@ uint32_t DATrieEditing::FirstFitBelow(const Labels& labels, uint8_t extra, uint3
       const uint64_t index = group * 64 + static_cast<uint64_t>(std::countr_zero(words));
       if (index > last_word) return 0;
       const auto word = static_cast<int64_t>(index * 64);
-      uint64_t candidates = free_->Word(index) & free_->Window(word + offset[0]);
+      uint64_t candidates =
+          free_->Word(index) & free_->Window(word + offset[0]) & free_->Window(word + second);
       if (index == first_word) candidates &= ~uint64_t{0} << (from % 64);
       if (candidates == 0) continue;
       if (limit - word < 64) candidates &= (uint64_t{1} << (limit - word)) - 1;

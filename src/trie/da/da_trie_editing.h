@@ -86,7 +86,12 @@ class DATrieEditing {
   DATrie* trie_;
   char* units_ = nullptr;
   char* header_ = nullptr;
+  // Alphabets up to this size are walked code by code.
+  static constexpr uint32_t kFewCodes = 64;
+
   const uint8_t* byte_to_code_ = nullptr;
+  const uint8_t* code_to_byte_ = nullptr;
+  uint32_t codes_ = 0;
   da::FreeUnits* free_ = nullptr;
   uint32_t n_ = 0;
 };
