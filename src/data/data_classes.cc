@@ -6,11 +6,14 @@
 #include "base/registerer.h"
 #include "config/data_manager_interface.h"
 #include "data/typed_item.h"
+#include "dictionary/encoded_single_trie_static_dictionary.h"
+#include "dictionary/single_trie_static_dictionary.h"
 #include "dictionary/static_dictionary.h"
 #include "model/ngram/array_bigram_model_reader.h"
 #include "model/ngram/composed_ngram_model_reader.h"
 #include "token/dictionary/token_dictionary_interface.h"
 #include "token/expander/token_expander_factory.h"
+#include "user/user_dictionary.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -64,9 +67,20 @@ DataRef<DictionaryInterface> LoadWholeItem(const MemoryChunk& bytes) {
   return DataRef<DictionaryInterface>::Make(std::move(dictionary));
 }
 
-}  // namespace
+// A new user dictionary of the class, loaded from the item or, when the item holds none (it is
+// empty, say), started empty with the enrolment's token category.
+DataRef<DictionaryInterface> LoadUserDictionary(const char* class_name,
+                                                const DataEnrollment& record,
+                                                const MemoryChunk& bytes) {
+  std::unique_ptr<UserDictionary> dictionary = UserDictionaryRegisterer::Create(class_name);
+  if (dictionary == nullptr ||
+      dictionary->LoadOrInitialize(bytes, static_cast<uint32_t>(record.token_category)) == 0) {
+    return {};
+  }
+  return DataRef<DictionaryInterface>::Make(std::move(dictionary));
+}
 
-// Items of the data types whose classes have not joined the switch below don't load.
+}  // namespace
 
 DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
                                             const MemoryChunk& bytes) {
@@ -74,6 +88,16 @@ DataRef<DictionaryInterface> LoadDictionary(const DataEnrollment& record,
     case proto::DataInfo::STATIC_DICTIONARY:
     case proto::DataInfo::STATIC_DICTIONARY_WITHOUT_CATEGORY:
       return LoadWholeItem<StaticDictionary>(bytes);
+    case proto::DataInfo::SINGLE_TRIE_STATIC_DICTIONARY:
+      return LoadWholeItem<SingleTrieStaticDictionary>(bytes);
+    case proto::DataInfo::ENCODED_SINGLE_TRIE_STATIC_DICTIONARY:
+      return LoadWholeItem<EncodedSingleTrieStaticDictionary>(bytes);
+    case proto::DataInfo::DOUBLE_TRIE_USER_DICTIONARY:
+    case proto::DataInfo::DOUBLE_TRIE_USER_DICTIONARY_ALTERNATE:
+      return LoadUserDictionary(DoubleTrieUserDictionary::kClassName, record, bytes);
+    case proto::DataInfo::SINGLE_TRIE_USER_DICTIONARY:
+    case proto::DataInfo::SINGLE_TRIE_USER_DICTIONARY_ALTERNATE:
+      return LoadUserDictionary(SingleTrieUserDictionary::kClassName, record, bytes);
     default:
       return {};
   }

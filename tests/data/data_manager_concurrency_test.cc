@@ -75,6 +75,8 @@ TEST(DataManagerConcurrencyTest, EnrollingAndReadingThreadsShareHolders) {
   const std::string serialized = scheme.SerializeAsString();
 
   auto manager = std::make_unique<DataManager>();
+  // Enrolled before any thread runs, so that readers find an item however they are scheduled.
+  ASSERT_TRUE(manager->AddData("twiddler", DataEnrollment(proto::DataInfo::TWIDDLER, one)));
   Handoff handoff;
   std::atomic<int> loaded{0};
   std::atomic<int> wrong_objects{0};

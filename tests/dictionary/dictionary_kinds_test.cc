@@ -18,6 +18,7 @@
 #include "dictionary/dictionary_interface.h"
 #include "proto/data.pb.h"
 #include "tests/dictionary/dictionary_fixtures.h"
+#include "tests/dictionary/single_trie_fixtures.h"
 #include "tests/support/test_files.h"
 
 namespace i18n_input::engine::hmm {
@@ -44,6 +45,15 @@ std::string StaticImage(const std::vector<TestEntry>& entries, bool compact) {
   return dictionary == nullptr ? "" : testing::SaveToString(*dictionary);
 }
 
+std::string SingleTrieImage(const std::vector<TestEntry>& entries) {
+  return SingleTrieDictionaryImage(testing::SingleTrieEntries(entries), {});
+}
+
+std::string EncodedSingleTrieImage(const std::vector<TestEntry>& entries) {
+  return EncodedSingleTrieDictionaryImage(testing::SingleTrieEntries(entries), {},
+                                          testing::kDevanagari);
+}
+
 const DictionaryKind kKinds[] = {
     {"Static", proto::DataInfo::STATIC_DICTIONARY,
      [](const auto& entries) { return StaticImage(entries, false); }},
@@ -51,16 +61,20 @@ const DictionaryKind kKinds[] = {
      [](const auto& entries) { return StaticImage(entries, true); }},
     {"StaticWithoutCategory", proto::DataInfo::STATIC_DICTIONARY_WITHOUT_CATEGORY,
      [](const auto& entries) { return StaticImage(entries, false); }},
+    {"SingleTrie", proto::DataInfo::SINGLE_TRIE_STATIC_DICTIONARY, &SingleTrieImage},
+    {"EncodedSingleTrie", proto::DataInfo::ENCODED_SINGLE_TRIE_STATIC_DICTIONARY,
+     &EncodedSingleTrieImage},
 };
 
-// Keys with several values, keys that are prefixes of others, values shared by keys, multi-byte
-// text and payload bytes with the high bit set.
+// Keys with several values, keys that are prefixes of others, values shared by keys, a key that
+// is its own value, multi-byte text and payload bytes with the high bit set. The values stay
+// within one block of characters, which every kind can store.
 const std::vector<TestEntry>& Entries() {
   static const std::vector<TestEntry> entries = {
-      {"ka", "か", 0x01},     {"ka", "蚊", 0x80},     {"ka", "課", 0xff}, {"kan", "缶", 0x10},
-      {"kana", "仮名", 0x20}, {"kana", "かな", 0x21}, {"ki", "木", 0x30}, {"ki", "気", 0x31},
-      {"ko", "子", 0x40},     {"naka", "中", 0x50},   {"ni", "二", 0x60}, {"ni", "か", 0x61},
-      {"über", "über", 0x70},
+      {"ka", "क", 0x01},     {"ka", "का", 0x80},     {"ka", "कि", 0xff},   {"kan", "कन", 0x10},
+      {"kana", "कना", 0x20}, {"kana", "काना", 0x21}, {"ki", "की", 0x30},   {"ki", "कि", 0x31},
+      {"ko", "को", 0x40},    {"na", "na", 0x41},     {"naka", "नक", 0x50}, {"ni", "नि", 0x60},
+      {"ni", "क", 0x61},     {"über", "ऊबर", 0x70},
   };
   return entries;
 }

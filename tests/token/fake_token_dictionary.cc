@@ -159,10 +159,11 @@ class FakeBFSIterator : public TokenDictionaryBFSIterator {
 
 }  // namespace
 
-std::string FakeTokenDictionary::ImageOf(const FakeTokenDictionarySpec& spec) {
+std::string FakeTokenDictionary::ImageOf(const FakeTokenDictionaryContents& contents) {
   std::ostringstream image;
-  image << spec.category << ' ' << spec.language << ' ' << spec.reversed << ' ' << spec.depth_first;
-  for (const std::string& token : spec.tokens) image << ' ' << token;
+  image << contents.category << ' ' << contents.language << ' ' << contents.reversed << ' '
+        << contents.depth_first;
+  for (const std::string& token : contents.tokens) image << ' ' << token;
   return image.str();
 }
 
@@ -170,10 +171,11 @@ uint64_t FakeTokenDictionary::Load(const MemoryChunk& image) {
   // The image ends at the padding of its data item.
   const std::string text(image.data(), strnlen(image.data(), image.size()));
   std::istringstream in(text);
-  FakeTokenDictionarySpec spec;
-  if (!(in >> spec.category >> spec.language >> spec.reversed >> spec.depth_first)) return 0;
-  for (std::string token; in >> token;) spec.tokens.push_back(token);
-  spec_ = std::move(spec);
+  FakeTokenDictionaryContents contents;
+  if (!(in >> contents.category >> contents.language >> contents.reversed >> contents.depth_first))
+    return 0;
+  for (std::string token; in >> token;) contents.tokens.push_back(token);
+  contents_ = std::move(contents);
   image_ = text;
   loaded_ = true;
   return text.size();
@@ -184,7 +186,7 @@ bool FakeTokenDictionary::Save(StoragePersisterInterface* writer) const {
 }
 
 TokenDictionaryIteratorPtr FakeTokenDictionary::NewIterator() const {
-  if (!loaded_ || !spec_.depth_first) return nullptr;
+  if (!loaded_ || !contents_.depth_first) return nullptr;
   return TokenDictionaryIteratorPtr(new EmptyIterator());
 }
 
@@ -205,8 +207,8 @@ bool FakeTokenDictionary::GetTokenString(const TokenValue& value, std::string* o
     return true;
   }
   const uint32_t index = TokenIndexOf(value.id);
-  if (index == 0 || index > spec_.tokens.size()) return false;
-  *out = spec_.tokens[index - 1];
+  if (index == 0 || index > contents_.tokens.size()) return false;
+  *out = contents_.tokens[index - 1];
   return true;
 }
 
@@ -214,22 +216,22 @@ bool FakeTokenDictionary::ParseTokenKey(int32_t /*category*/, const std::string&
                                         std::vector<std::string>* tokens,
                                         std::vector<uint32_t>* languages) const {
   return ParseTokenKeyValues(
-      key, pos, static_cast<uint32_t>(spec_.language), tokens, languages,
+      key, pos, static_cast<uint32_t>(contents_.language), tokens, languages,
       [this](uint32_t key_value, std::string* token) {
-        const TokenValue value{"", TokenIdOfKeyValue(key_value, spec_.category), 0, false};
+        const TokenValue value{"", TokenIdOfKeyValue(key_value, contents_.category), 0, false};
         return GetTokenString(value, token);
       });
 }
 
 uint32_t FakeTokenDictionary::IndexOf(const std::string& text) const {
-  for (size_t i = 0; i < spec_.tokens.size(); ++i) {
-    if (spec_.tokens[i] == text) return static_cast<uint32_t>(i + 1);
+  for (size_t i = 0; i < contents_.tokens.size(); ++i) {
+    if (contents_.tokens[i] == text) return static_cast<uint32_t>(i + 1);
   }
   return 0;
 }
 
 bool FakeTokenDictionary::IsPrefixOfToken(const std::string& text) const {
-  for (const std::string& token : spec_.tokens) {
+  for (const std::string& token : contents_.tokens) {
     if (token.starts_with(text)) return true;
   }
   return false;

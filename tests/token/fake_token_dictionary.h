@@ -17,7 +17,7 @@
 
 namespace i18n_input::engine::hmm::testing {
 
-struct FakeTokenDictionarySpec {
+struct FakeTokenDictionaryContents {
   int32_t category = 0;
   int32_t language = kAnyLanguage;
   bool reversed = true;
@@ -29,15 +29,15 @@ class FakeTokenDictionary : public TokenDictionaryInterface {
  public:
   static constexpr char kTypeName[] = "FakeTokenDictionary";
 
-  static std::string ImageOf(const FakeTokenDictionarySpec& spec);
+  static std::string ImageOf(const FakeTokenDictionaryContents& contents);
 
   std::string GetTypeName() const override { return kTypeName; }
   uint64_t Load(const MemoryChunk& image) override;
   bool Save(StoragePersisterInterface* writer) const override;
   uint64_t GetSerializedSize() const override { return loaded_ ? image_.size() : 0; }
-  int32_t GetCategory() const override { return loaded_ ? spec_.category : kNoCategory; }
-  int32_t GetLanguage() const override { return loaded_ ? spec_.language : kAnyLanguage; }
-  // Null unless the spec asks for a depth-first walk; that one is always done.
+  int32_t GetCategory() const override { return loaded_ ? contents_.category : kNoCategory; }
+  int32_t GetLanguage() const override { return loaded_ ? contents_.language : kAnyLanguage; }
+  // Null unless the contents ask for a depth-first walk; that one is always done.
   TokenDictionaryIteratorPtr NewIterator() const override;
   TokenDictionaryBFSIteratorPtr NewBFSIterator() const override;
   bool GetTokenKey(TokenValue* value) const override;
@@ -45,7 +45,7 @@ class FakeTokenDictionary : public TokenDictionaryInterface {
   bool ParseTokenKey(int32_t category, const std::string& key, int32_t* pos,
                      std::vector<std::string>* tokens,
                      std::vector<uint32_t>* languages) const override;
-  bool IsUsingReversedToken() const override { return spec_.reversed; }
+  bool IsUsingReversedToken() const override { return contents_.reversed; }
 
   // The index of the token, 0 when it is none.
   uint32_t IndexOf(const std::string& text) const;
@@ -54,7 +54,7 @@ class FakeTokenDictionary : public TokenDictionaryInterface {
  private:
   bool loaded_ = false;
   std::string image_;
-  FakeTokenDictionarySpec spec_;
+  FakeTokenDictionaryContents contents_;
 };
 
 }  // namespace i18n_input::engine::hmm::testing

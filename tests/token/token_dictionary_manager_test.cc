@@ -17,13 +17,13 @@ namespace {
 using testing::BuildTrieTokenDictionary;
 using ::testing::ElementsAre;
 using testing::FakeTokenDictionary;
-using testing::FakeTokenDictionarySpec;
+using testing::FakeTokenDictionaryContents;
 using ::testing::IsEmpty;
 using testing::MakeTokenOptions;
 using testing::TokenDataWorld;
 
-std::string FakeItem(const FakeTokenDictionarySpec& spec) {
-  return TypedItemBytes(FakeTokenDictionary::kTypeName, FakeTokenDictionary::ImageOf(spec));
+std::string FakeItem(const FakeTokenDictionaryContents& contents) {
+  return TypedItemBytes(FakeTokenDictionary::kTypeName, FakeTokenDictionary::ImageOf(contents));
 }
 
 class TokenDictionaryManagerTest : public ::testing::Test {
@@ -209,9 +209,9 @@ TEST_F(TokenDictionaryManagerTest, BadSettingsAndIdsAreLogged) {
   }
 
   // Members that disagree on reversal: one line per such member, the first member's flag.
-  FakeTokenDictionarySpec forward{3, 9, false, false, {"k"}};
-  FakeTokenDictionarySpec reversed{3, 35, true, false, {"k"}};
-  FakeTokenDictionarySpec reversed_too{3, 46, true, false, {"k"}};
+  FakeTokenDictionaryContents forward{3, 9, false, false, {"k"}};
+  FakeTokenDictionaryContents reversed{3, 35, true, false, {"k"}};
+  FakeTokenDictionaryContents reversed_too{3, 46, true, false, {"k"}};
   world_.EnrollItem("forward", FakeItem(forward));
   world_.EnrollItem("reversed", FakeItem(reversed));
   world_.EnrollItem("reversed_too", FakeItem(reversed_too));

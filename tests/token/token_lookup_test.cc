@@ -18,7 +18,7 @@ using testing::BuildTrieTokenDictionary;
 using testing::ChunkOf;
 using ::testing::ElementsAre;
 using testing::FakeTokenDictionary;
-using testing::FakeTokenDictionarySpec;
+using testing::FakeTokenDictionaryContents;
 using ::testing::IsEmpty;
 using testing::MakeTokenOptions;
 
@@ -28,9 +28,9 @@ std::vector<uint32_t> IdsOf(const std::vector<TokenValue>& values) {
   return ids;
 }
 
-std::unique_ptr<FakeTokenDictionary> Fake(const FakeTokenDictionarySpec& spec) {
+std::unique_ptr<FakeTokenDictionary> Fake(const FakeTokenDictionaryContents& contents) {
   auto fake = std::make_unique<FakeTokenDictionary>();
-  EXPECT_NE(fake->Load(ChunkOf(FakeTokenDictionary::ImageOf(spec))), 0u);
+  EXPECT_NE(fake->Load(ChunkOf(FakeTokenDictionary::ImageOf(contents))), 0u);
   return fake;
 }
 

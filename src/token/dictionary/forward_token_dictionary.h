@@ -31,8 +31,13 @@
 
 namespace i18n_input::engine::hmm {
 
+class ForwardTokenLexicon;
+
 class ForwardTokenDictionary : public TokenDictionaryInterface {
  public:
+  // The character-by-character view of the dictionary's trie that `NewTraversableLexicon` gives.
+  using TraversableLexiconImpl = ForwardTokenLexicon;
+
   static constexpr char kTypeName[] = "ForwardTokenDictionary";
   // The most tokens that one search visits.
   static constexpr uint32_t kMaxEntriesPerSearch = 128;
@@ -51,6 +56,8 @@ class ForwardTokenDictionary : public TokenDictionaryInterface {
   // Null with an encoded token trie, which only the lexicon may walk.
   TokenDictionaryIteratorPtr NewIterator() const override;
   TokenDictionaryBFSIteratorPtr NewBFSIterator() const override;
+  // Null when not loaded or without a trie; an encoded trie is walked too.
+  std::unique_ptr<keyboard::decoder::LexiconInterface> NewTraversableLexicon() const override;
   bool GetTokenKey(TokenValue* value) const override;
   bool GetTokenString(const TokenValue& value, std::string* out) const override;
   // The dictionary's own category goes into the ids, whatever `category` says.

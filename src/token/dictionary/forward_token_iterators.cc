@@ -8,6 +8,7 @@
 
 #include "base/string_util.h"
 #include "token/dictionary/forward_token_dictionary.h"
+#include "token/dictionary/forward_token_lexicon.h"
 #include "token/dictionary/stored_edge_bfs_iterator.h"
 
 namespace i18n_input::engine::hmm {
@@ -364,6 +365,12 @@ TokenDictionaryIteratorPtr ForwardTokenDictionary::NewIterator() const {
   TrieInterface::IteratorPtr trie_iterator = trie_->NewIterator(TrieInterface::kExactMatch);
   if (trie_iterator == nullptr) return nullptr;
   return TokenDictionaryIteratorPtr(new DFSIterator(this, std::move(trie_iterator)));
+}
+
+std::unique_ptr<keyboard::decoder::LexiconInterface> ForwardTokenDictionary::NewTraversableLexicon()
+    const {
+  if (!loaded_ || trie_ == nullptr) return nullptr;
+  return std::make_unique<TraversableLexiconImpl>(this);
 }
 
 TokenDictionaryBFSIteratorPtr ForwardTokenDictionary::NewBFSIterator() const {

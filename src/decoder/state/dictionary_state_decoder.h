@@ -1,0 +1,116 @@
+// Finds the words of the generation model that can be read along paths of the token lattice
+// ending at a vertex. For each vertex it searches backwards through the token lattice,
+// extending a token iterator of the model by each token edge's text; wherever the iterator holds
+// words, each word becomes a dictionary state from the path's start to the vertex.
+//
+// `T13nDictionaryStateDecoder` is the same decoder for dictionaries whose stored words mark
+// transliteration points with "%": its states show the words without them.
+#ifndef KEYLATTICE_DECODER_STATE_DICTIONARY_STATE_DECODER_H_
+#define KEYLATTICE_DECODER_STATE_DICTIONARY_STATE_DECODER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decoder/state/lattice_path_matcher.h"
+#include "decoder/state/state_decoder_base.h"
+#include "decoder/state/state_decoder_options.h"
+#include "decoder/state/state_decoding_context.h"
+#include "model/generation/generation_model_interface.h"
+
+namespace i18n_input::engine::hmm {
+
+using StateMatcher = LatticePathMatcher<TokenLattice, GenerationModelInterface::TokenIterator*>;
+
+// Decides which token edges extend a word's path: the path may not cross a hard boundary met
+// earlier in the search, hold more corrected tokens than allowed, fall out of the beam, or
+// contradict the user's token selections, and the word's key must go on in the dictionary.
+class StateArbiter
+    : public LatticeTraverseArbiter<TokenEdge, GenerationModelInterface::TokenIterator*> {
+ public:
+  // Borrows the model, separators and tracker (the latter two may be null); builds its own
+  // exact-match token iterator.
+  StateArbiter(const GenerationModelInterface* model, const SeparatorManager* separators,
+               const ConfidentPathTracker* confident_path_tracker, uint32_t max_corrected_tokens,
+               float beam);
+
+  void Reset() override;
+  bool Forward(const TokenEdge& edge) override;
+  void Backward() override;
+  bool GetIterator(GenerationModelInterface::TokenIterator** out) override;
+
+ private:
+  // One accepted edge of the current path.
+  struct Step {
+    bool corrected = false;
+    // The path's score up to and including this edge, and the edge's start; kept only while
+    // the beam is on.
+    float score = 0.0f;
+    int16_t start = 0;
+  };
+
+  float PathScore() const { return steps_.empty() ? 0.0f : steps_.back().score; }
+
+  GenerationModelInterface::TokenIteratorPtr iterator_;
+  const SeparatorManager* separators_;
+  const ConfidentPathTracker* confident_path_tracker_;
+  uint32_t max_corrected_tokens_;
+  uint32_t corrected_count_ = 0;
+  // The largest start vertex met so far in this search that is a hard boundary.
+  int boundary_ = 0;
+  float beam_;
+  std::vector<Step> steps_;
+  // The depth at which the iterator was last handed out.
+  size_t matched_depth_ = 0;
+  // Per vertex, the best score of a matched path that reached it (beam only).
+  std::vector<float> best_;
+  bool may_extend_ = true;
+};
+
+class DictionaryStateDecoder : public StateDecoderBase {
+ public:
+  // The context's members are borrowed and must outlive the decoder; so must the model.
+  DictionaryStateDecoder(const StateDecodingContext& context,
+                         const GenerationModelInterface* generation_model,
+                         const StateDecoderOptions& options);
+  ~DictionaryStateDecoder() override;
+
+  // The search for the words ending at `vertex`.
+  void Decode(int vertex) override;
+  void FinishDecoding(int vertex, int* first_changed_vertex) override;
+  void Truncate(int vertex) override;
+  void SetGenerationModel(const GenerationModelInterface* model) override;
+  void SetTokenDictionary(const TokenDictionaryInterface* dictionary) override;
+
+  bool GetOutputString(const DecodingState& state, std::string* out) override;
+  bool GetOutputKey(const DecodingState& state, uint16_t* out) override;
+  int GetDataSourceIndex(const DecodingState& state) override;
+  int GetStateType(const DecodingState& state) override;
+
+ private:
+  class TokenLatticeMatcherDelegate;
+
+  StateDecodingContext context_;
+  const GenerationModelInterface* generation_model_ = nullptr;
+  StateDecoderOptions options_;
+  const TokenDictionaryInterface* token_dictionary_ = nullptr;
+  std::unique_ptr<TokenLatticeMatcherDelegate> delegate_;
+  std::unique_ptr<StateArbiter> arbiter_;
+  std::unique_ptr<StateMatcher> matcher_;
+};
+
+class T13nDictionaryStateDecoder : public DictionaryStateDecoder {
+ public:
+  using DictionaryStateDecoder::DictionaryStateDecoder;
+
+  // The stored word with every "%" removed.
+  bool GetOutputString(const DecodingState& state, std::string* out) override;
+  // The key of that text, so that a word equal to another once its "%" signs are gone is
+  // spotted as a duplicate of it.
+  bool GetOutputKey(const DecodingState& state, uint16_t* out) override;
+};
+
+}  // namespace i18n_input::engine::hmm
+
+#endif  // KEYLATTICE_DECODER_STATE_DICTIONARY_STATE_DECODER_H_

@@ -1,0 +1,57 @@
+// What every sub-state decoder shares with the state decoder that owns it: the token lattice it
+// reads, the state lattice and path store it writes, the two best-path recorders over the state
+// lattice, the separators and the user's token selections. All of it is borrowed.
+//
+// A decoder puts a state into the state lattice in three steps: `StorePath` records its token
+// path, the decoder fills the record (with `BestScoreTo` its start), and `AddState` inserts it
+// and tells both recorders its own score.
+#ifndef KEYLATTICE_DECODER_STATE_STATE_DECODING_CONTEXT_H_
+#define KEYLATTICE_DECODER_STATE_STATE_DECODING_CONTEXT_H_
+
+#include <cstdint>
+#include <span>
+
+#include "decoder/input/separator_manager.h"
+#include "decoder/state/decoding_state.h"
+#include "decoder/token/confident_path_tracker.h"
+#include "decoder/token/edge_path_store.h"
+#include "decoder/token/token_edge.h"
+#include "lattice/lattice.h"
+#include "lattice/lattice_best_path_from_start_recorder.h"
+#include "lattice/lattice_best_path_to_end_recorder.h"
+
+namespace i18n_input::engine::hmm {
+
+using StateLattice = lib::lattice::Lattice<DecodingState>;
+
+struct StateDecodingContext {
+  const TokenLattice* token_lattice = nullptr;
+  // Per-vertex separator values; 2 or more marks a hard word boundary.
+  const SeparatorManager* separators = nullptr;
+  const ConfidentPathTracker* confident_path_tracker = nullptr;
+  lib::lattice::LatticeBestPathFromStartRecorder* from_start_recorder = nullptr;
+  lib::lattice::LatticeBestPathToEndRecorder* to_end_recorder = nullptr;
+  StateLattice* state_lattice = nullptr;
+  EdgePathStore* path_store = nullptr;
+
+  // Appends `run` (the state's token-edge positions, last edge first) to the path store row of
+  // `state->end` and points the state at it. False, leaving the state as it was, when the run
+  // cannot be stored or named by the state (see EdgePathStore::Append).
+  bool StorePath(std::span<const int16_t> run, DecodingState* state) const;
+
+  // The best score of a path of states from vertex 0 to `vertex`; kNoPathScore when none is
+  // known.
+  float BestScoreTo(int vertex) const;
+
+  // Whether a word may start at `vertex` after the states so far: vertex 0 always, another
+  // vertex when a path of states from vertex 0 reaches it.
+  bool IsReachedByStates(int vertex) const;
+
+  // Inserts the state into the state lattice and reports {start, end, own_score} to both
+  // recorders, whether or not the lattice kept the state. False when the lattice refused it.
+  bool AddState(const DecodingState& state, float own_score) const;
+};
+
+}  // namespace i18n_input::engine::hmm
+
+#endif  // KEYLATTICE_DECODER_STATE_STATE_DECODING_CONTEXT_H_

@@ -1,0 +1,113 @@
+// A list that keeps the best `limit` items offered to it: the edges ending at one lattice vertex,
+// the path ends of one Viterbi node table. It counts at most `limit` items. Until it first holds
+// limit + 1 items the counted ones are in insertion order; from then on they are the best
+// `limit` items ever offered, kept as a heap whose first entry is the worst of them, and the
+// entry at position `limit` is a spare slot holding the item last evicted or refused. Storage
+// for limit + 1 items is reserved up front, so an insertion never moves the list's storage.
+#ifndef KEYLATTICE_LATTICE_BOUNDED_BEST_LIST_H_
+#define KEYLATTICE_LATTICE_BOUNDED_BEST_LIST_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace i18n_input::engine::lib::lattice {
+
+// `Comparator`(a, b) is true when a ranks above b; an item that merely ties with the worst
+// counted item does not displace it.
+template <typename T, typename Comparator>
+class BoundedBestList {
+ public:
+  explicit BoundedBestList(uint32_t limit = 0) { Reset(limit); }
+
+  // Empties the list for a new limit, keeping its storage when that is large enough.
+  void Reset(uint32_t limit) {
+    items_.clear();
+    items_.reserve(size_t{limit} + 1);
+    limit_ = limit;
+    heap_ordered_ = false;
+  }
+  // Empties the list, keeping its limit and storage.
+  void Clear() {
+    items_.clear();
+    heap_ordered_ = false;
+  }
+
+  // Offers an item: kept while there is room, afterwards only when it ranks above the worst
+  // counted item, which it displaces. Copies the item before anything changes, so a failed
+  // copy leaves the list as it was.
+  void Add(const T& item) {
+    T copy = item;
+    const size_t capacity = size_t{limit_} + 1;
+    if (items_.size() == capacity && !heap_ordered_) {
+      std::make_heap(items_.begin(), items_.begin() + limit_, Comparator());
+      heap_ordered_ = true;
+    }
+    if (items_.size() < capacity) {
+      items_.push_back(std::move(copy));
+      heap_ordered_ = false;
+      if (items_.size() == capacity) {
+        std::make_heap(items_.begin(), items_.end(), Comparator());
+        if (items_.size() > 1) std::pop_heap(items_.begin(), items_.end(), Comparator());
+        heap_ordered_ = true;
+      }
+      return;
+    }
+    if (!Comparator()(copy, items_[0])) return;
+    // The worst counted item goes to the spare slot, the newcomer takes its place and sinks.
+    items_[limit_] = std::move(items_[0]);
+    items_[0] = std::move(copy);
+    SiftDown(0, limit_);
+  }
+
+  // Removes the worst counted items while more than `keep` are counted and `drop`(worst item)
+  // holds. The spare slot is discarded first.
+  template <typename Predicate>
+  void RemoveWorstWhile(uint32_t keep, Predicate drop) {
+    if (items_.size() > limit_) items_.resize(limit_);
+    std::make_heap(items_.begin(), items_.end(), Comparator());
+    while (items_.size() > keep && drop(items_.front())) {
+      std::pop_heap(items_.begin(), items_.end(), Comparator());
+      items_.pop_back();
+    }
+    heap_ordered_ = false;
+  }
+
+  uint32_t limit() const { return limit_; }
+  uint32_t count() const { return static_cast<uint32_t>(std::min<size_t>(items_.size(), limit_)); }
+  std::span<const T> counted() const { return {items_.data(), count()}; }
+
+  // The counted items for reordering or rescoring in place. The list then no longer counts as
+  // a heap, and the next insertion into a full list arranges it anew.
+  std::span<T> ReorderCounted() {
+    heap_ordered_ = false;
+    return {items_.data(), count()};
+  }
+
+ private:
+  // Restores the heap over the first n entries after entry i ranked too high.
+  void SiftDown(size_t i, size_t n) {
+    const Comparator ranks_above;
+    for (;;) {
+      size_t worst = i;
+      const size_t left = 2 * i + 1;
+      const size_t right = left + 1;
+      if (left < n && ranks_above(items_[worst], items_[left])) worst = left;
+      if (right < n && ranks_above(items_[worst], items_[right])) worst = right;
+      if (worst == i) return;
+      std::swap(items_[i], items_[worst]);
+      i = worst;
+    }
+  }
+
+  std::vector<T> items_;
+  uint32_t limit_ = 0;
+  bool heap_ordered_ = false;
+};
+
+}  // namespace i18n_input::engine::lib::lattice
+
+#endif  // KEYLATTICE_LATTICE_BOUNDED_BEST_LIST_H_

@@ -1,0 +1,37 @@
+// The best total score of a path from vertex 0 to each vertex of a growing lattice. Edges arrive
+// in order of their end vertex, so every score before the last vertex is final.
+#ifndef KEYLATTICE_LATTICE_LATTICE_BEST_PATH_FROM_START_RECORDER_H_
+#define KEYLATTICE_LATTICE_LATTICE_BEST_PATH_FROM_START_RECORDER_H_
+
+#include <vector>
+
+#include "lattice/recorder_edge.h"
+
+namespace i18n_input::engine::lib::lattice {
+
+class LatticeBestPathFromStartRecorder {
+ public:
+  LatticeBestPathFromStartRecorder() : scores_{0.0f} {}
+
+  // Relaxes the edge's end vertex. An edge that ends before the last vertex recorded is
+  // refused with an ERROR line, as is one that does not run forward from a vertex.
+  template <typename Edge>
+  void AddEdge(const Edge& edge) {
+    AddEdge(edge.start, edge.end, edge.score);
+  }
+  void AddEdge(int start, int end, float score);
+
+  // The best score from vertex 0 to v; kNoPathScore when none is known.
+  float GetBestScore(int v) const;
+
+  // Keeps the scores of the vertices before v (and always vertex 0's); nothing when v is
+  // negative or past the vertices recorded.
+  void Truncate(int v);
+
+ private:
+  std::vector<float> scores_;  // by vertex
+};
+
+}  // namespace i18n_input::engine::lib::lattice
+
+#endif  // KEYLATTICE_LATTICE_LATTICE_BEST_PATH_FROM_START_RECORDER_H_

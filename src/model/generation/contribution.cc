@@ -1,0 +1,113 @@
+#include "model/generation/contribution.h"
+
+#include <algorithm>
+
+#include "base/crc.h"
+#include "model/generation/generation_model.h"
+
+namespace i18n_input::engine::hmm {
+namespace {
+
+constexpr uint32_t kAttributeMask = 0xffffff;
+constexpr uint64_t kValueDataBytes = 8;
+
+uint64_t ReadValueWord(const MemoryChunk* value_data) {
+  if (value_data == nullptr || value_data->data() == nullptr) return 0;
+  const uint64_t length = std::min<uint64_t>(value_data->size(), kValueDataBytes);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(value_data->data());
+  uint64_t word = 0;
+  for (uint64_t i = 0; i < length; ++i) word |= uint64_t{bytes[i]} << (8 * i);
+  return word;
+}
+
+}  // namespace
+
+Contribution ContributionReader::Read(uint32_t kind, const MemoryChunk* payload,
+                                      const MemoryChunk* value_data) const {
+  Contribution contribution;
+  if (payload != nullptr && payload->size() != 0 && payload->data() != nullptr) {
+    contribution.entry_score = NegatedLevel(static_cast<uint8_t>(payload->data()[0]));
+  }
+  const bool user = kind == GenerationModel::kUser;
+  if (key_mode && (user || kind == GenerationModel::kSecondary)) {
+    if (user) contribution.attribute = user_word_attribute;
+    return contribution;
+  }
+  const uint64_t word = ReadValueWord(value_data);
+  contribution.value_score = NegatedLevel(word & 0xff);
+  contribution.attribute = static_cast<uint32_t>(word >> 8) & kAttributeMask;
+  contribution.flags = static_cast<uint8_t>(word >> 32);
+  contribution.second_attribute = static_cast<uint32_t>(word >> 40) & kAttributeMask;
+  if (user) contribution.attribute = user_word_attribute;
+  return contribution;
+}
+
+void MergeContribution(uint32_t kind, bool key_mode, uint64_t id, const Contribution& contribution,
+                       uint8_t complete, uint8_t read_only, EntryData* record) {
+  constexpr float kNone = EntryData::kNoScore;
+  const float e = contribution.entry_score;
+  const float v = contribution.value_score;
+  switch (kind) {
+    case GenerationModel::kMain:
+      // The higher value score wins; on a tie the lower entry score loses.
+      if (v < record->value_score || (v == record->value_score && e < record->entry_score)) break;
+      record->id = id;
+      record->value_score = v;
+      record->attribute = contribution.attribute;
+      record->second_attribute = contribution.second_attribute;
+      record->read_only = read_only;
+      record->complete = complete;
+      record->entry_score = e;
+      if (record->user_entry_score != kNone) record->user_score = record->user_entry_score - e;
+      if (record->secondary_entry_score != kNone) {
+        record->secondary_score = record->secondary_entry_score - e;
+      }
+      break;
+    case GenerationModel::kUser:
+      // The last user contribution wins.
+      if (key_mode) {
+        record->user_entry_score = e;
+        record->user_score = e - record->entry_score;
+      } else {
+        record->user_score = v;
+      }
+      if (record->id == EntryData::kNoId) record->id = id;
+      if (record->attribute == 0) record->attribute = contribution.attribute;
+      record->read_only = read_only;
+      record->user_dictionary_index = static_cast<int32_t>(GenerationModelInterface::MemberOf(id));
+      break;
+    case GenerationModel::kSecondary:
+      // The best secondary contribution wins.
+      if (key_mode) {
+        if (record->secondary_entry_score == kNone || record->secondary_entry_score < e) {
+          record->secondary_entry_score = e;
+          record->secondary_score = e - record->entry_score;
+        }
+      } else if (record->secondary_score == kNone || record->secondary_score < v) {
+        record->secondary_score = v;
+      }
+      if (record->id == EntryData::kNoId) record->id = id;
+      record->read_only = read_only;
+      break;
+    default:
+      // A plain word still needs an id to be found again by.
+      if (record->id == EntryData::kNoId) {
+        record->id = id;
+        record->read_only = read_only;
+      }
+      break;
+  }
+  record->flags |= contribution.flags;
+}
+
+uint16_t WordFingerprint(std::string_view word) {
+  const CRC* crc = CRC::Default(16, 0);
+  if (crc == nullptr) return 0;
+  uint64_t lo = 0;
+  uint64_t hi = 0;
+  crc->Empty(&lo, &hi);
+  crc->Extend(&lo, &hi, word.data(), word.size());
+  return static_cast<uint16_t>(lo);
+}
+
+}  // namespace i18n_input::engine::hmm

@@ -1,0 +1,91 @@
+#include "model/generation/merged_word_list.h"
+
+#include <algorithm>
+#include <new>
+
+#include "model/generation/generation_model_interface.h"
+
+namespace i18n_input::engine::hmm {
+namespace {
+
+constexpr uint32_t kBuckets = 1u << 16;
+// Copied from memory: a record built in place on the stack and then copied stalls the stores.
+const EntryData kDefaultEntry;
+
+}  // namespace
+
+MergedWordList::MergedWordList() : heads_(new uint32_t[kBuckets]) {
+  std::fill_n(heads_.get(), kBuckets, kNone);
+  touched_.reserve(kReserved);
+  records_.reserve(kReserved);
+}
+
+void MergedWordList::Clear() {
+  for (const uint16_t fingerprint : touched_) heads_[fingerprint] = kNone;
+  touched_.clear();
+  size_ = 0;
+}
+
+MergedWordList::Record& MergedWordList::PrepareSpare() {
+  if (size_ == records_.size()) records_.emplace_back();
+  Record& spare = records_[size_];
+  spare.entry = kDefaultEntry;
+  spare.group = 0;
+  spare.next = kNone;
+  spare.has_word = false;
+  spare.no_word = false;
+  return spare;
+}
+
+uint32_t MergedWordList::AppendSpare(uint16_t fingerprint) {
+  const uint32_t index = size_;
+  records_[index].next = kNone;
+  if (heads_[fingerprint] == kNone) {
+    touched_.push_back(fingerprint);
+    heads_[fingerprint] = index;
+  } else {
+    uint32_t last = heads_[fingerprint];
+    while (records_[last].next != kNone) last = records_[last].next;
+    records_[last].next = index;
+  }
+  ++size_;
+  return index;
+}
+
+bool MergedWordList::FetchWord(const GenerationModelInterface& model, Record* record) {
+  if (record->has_word) return true;
+  if (record->no_word) return false;
+  if (model.GetValueById(record->entry.id, &record->word)) {
+    record->has_word = true;
+  } else {
+    record->no_word = true;
+  }
+  return record->has_word;
+}
+
+bool MergedWordList::CopyWord(const GenerationModelInterface& model, uint32_t index,
+                              std::string* word) {
+  if (word == nullptr) return true;
+  try {
+    if (!FetchWord(model, &records_[index])) return false;
+    *word = records_[index].word;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+uint32_t MergedWordList::FindSpareWord(const GenerationModelInterface& model,
+                                       uint16_t fingerprint) {
+  const Record& spare = records_[size_];
+  for (uint32_t index = heads_[fingerprint]; index != kNone; index = records_[index].next) {
+    Record& record = records_[index];
+    if (record.group == spare.group && record.entry.read_only == spare.entry.read_only &&
+        FetchWord(model, &record) && record.word == spare.word) {
+      return index;
+    }
+  }
+  return kNone;
+}
+
+}  // namespace i18n_input::engine::hmm

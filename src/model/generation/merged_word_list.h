@@ -1,0 +1,71 @@
+// The records of one merge of the generation model's iterators: one `EntryData` per distinct
+// word, kept in the order the words first appeared and chained by 16-bit word fingerprint behind
+// 65536 bucket heads. Clearing resets only the heads that were used, and records, chains and words
+// keep their memory from one merge to the next, so a merge costs in proportion to the entries
+// merged, not to the table.
+//
+// Each record fetches its word at most once per merge, through the model, by the record's id.
+#ifndef KEYLATTICE_MODEL_GENERATION_MERGED_WORD_LIST_H_
+#define KEYLATTICE_MODEL_GENERATION_MERGED_WORD_LIST_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/generation/entry_data.h"
+
+namespace i18n_input::engine::hmm {
+
+class GenerationModelInterface;
+
+class MergedWordList {
+ public:
+  static constexpr uint32_t kNone = 0xffffffffu;
+  static constexpr uint32_t kReserved = 1024;
+
+  struct Record {
+    EntryData entry;
+    // Records of one word must also agree on this (the breadth-first iterator's start level).
+    uint32_t group = 0;
+    // The next record of the same bucket; kNone at the end.
+    uint32_t next = kNone;
+    // `word` holds the word; `no_word`: the model could not give one.
+    bool has_word = false;
+    bool no_word = false;
+    std::string word;
+  };
+
+  // May throw std::bad_alloc.
+  MergedWordList();
+
+  void Clear();
+  uint32_t size() const { return size_; }
+  Record& operator[](uint32_t index) { return records_[index]; }
+
+  // The record after the last, reset to the defaults, where an entry is assembled before it is
+  // known whether it starts a record of its own. May throw std::bad_alloc.
+  Record& PrepareSpare();
+  // Makes the spare record the last record and the end of the bucket's chain; gives its index.
+  uint32_t AppendSpare(uint16_t fingerprint);
+
+  // Fetches the record's word through the model unless it has it; false when there is none.
+  bool FetchWord(const GenerationModelInterface& model, Record* record);
+  // Copies the word of record `index` (a null `word` only asks for none); false when it has none.
+  bool CopyWord(const GenerationModelInterface& model, uint32_t index, std::string* word);
+  bool IsBucketEmpty(uint16_t fingerprint) const { return heads_[fingerprint] == kNone; }
+  // The record of the bucket whose group, read-only flag and word equal the spare record's;
+  // records without a word are passed over. kNone when there is none.
+  uint32_t FindSpareWord(const GenerationModelInterface& model, uint16_t fingerprint);
+
+ private:
+  std::unique_ptr<uint32_t[]> heads_;
+  std::vector<uint16_t> touched_;
+  // Records past `size_` are spares, kept for their memory.
+  std::vector<Record> records_;
+  uint32_t size_ = 0;
+};
+
+}  // namespace i18n_input::engine::hmm
+
+#endif  // KEYLATTICE_MODEL_GENERATION_MERGED_WORD_LIST_H_

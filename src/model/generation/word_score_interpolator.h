@@ -1,0 +1,66 @@
+// Mixes the three partial scores of a merged word record (main value score, secondary score,
+// user score) into one, in the probability domain:
+//
+//   score = ln((1 - x) · (w_main · P_main + w_secondary · P_secondary) + x · s · P_user)
+//
+// with x = c·r / (c·r + 3), c the total count of the user dictionaries, r the rate, s this user
+// dictionary's share of the count, and fixed weights w_main ≈ 5/6 and w_secondary ≈ 1/6. A score
+// that no dictionary supplied counts as e^-23. The more the user has typed, the more the user
+// score weighs. A rate of 0 or below switches the user term off; every score stays finite.
+#ifndef KEYLATTICE_MODEL_GENERATION_WORD_SCORE_INTERPOLATOR_H_
+#define KEYLATTICE_MODEL_GENERATION_WORD_SCORE_INTERPOLATOR_H_
+
+#include <cstdint>
+
+#include "model/generation/entry_data.h"
+
+namespace i18n_input::engine::hmm {
+
+class WordScoreInterpolator {
+ public:
+  static constexpr float kDefaultRate = 0.0002f;
+  // The log weights of the main and secondary scores; close to ln(5/6) and ln(1/6), but these
+  // exact values.
+  static constexpr float kMainLogWeight = -0.18236156f;
+  static constexpr float kSecondaryLogWeight = -1.7915595f;
+  // What a missing score counts as.
+  static constexpr float kMissingScore = -23.0f;
+
+  WordScoreInterpolator() { Recompute(); }
+  virtual ~WordScoreInterpolator() = default;
+
+  // A count of 0 is kept as 1.
+  void SetCount(int64_t count);
+  void SetRate(float rate);
+  // ln(this user dictionary's share of the total count).
+  void set_user_log_weight(float weight) { user_log_weight_ = weight; }
+
+  // Writes the record's `score`.
+  void Interpolate(EntryData& record) const;
+
+  float rate() const { return rate_; }
+  int64_t count() const { return count_; }
+  float log_user_lambda() const { return log_user_lambda_; }
+  float main_offset() const { return main_offset_; }
+  float secondary_offset() const { return secondary_offset_; }
+  float user_log_weight() const { return user_log_weight_; }
+
+ private:
+  void Recompute();
+
+  float rate_ = kDefaultRate;
+  int64_t count_ = 1;
+  float log_user_lambda_ = 0.0f;
+  float secondary_log_weight_ = kSecondaryLogWeight;
+  float main_log_weight_ = kMainLogWeight;
+  float main_offset_ = 0.0f;
+  float secondary_offset_ = 0.0f;
+  float user_log_weight_ = 0.0f;
+};
+
+// ln(e^a + e^b + e^c), exact around the largest argument; terms of minus infinity add nothing.
+float LogAdd3(float a, float b, float c);
+
+}  // namespace i18n_input::engine::hmm
+
+#endif  // KEYLATTICE_MODEL_GENERATION_WORD_SCORE_INTERPOLATOR_H_
