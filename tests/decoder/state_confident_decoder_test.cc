@@ -19,8 +19,6 @@ using ::testing::IsEmpty;
 constexpr int kConfident = proto::SubStateDecoderSetting::CONFIDENT_DECODER;
 constexpr WordKeyOrder kReading = WordKeyOrder::kReadingOrder;
 
-float EntryScore(int index) { return -static_cast<float>(index) * 20.0f / 255.0f; }
-
 proto::DecoderSetting ConfidentSetting(bool use_model = true, bool rebuild = true) {
   proto::DecoderSetting setting = StateSetting({kConfident});
   proto::SubStateDecoderSetting* sub = setting.mutable_sub_state_decoder(0);
@@ -56,7 +54,7 @@ TEST(ConfidentStates, TheConfidentPathSpellsAWordOfTheModel) {
             DecodingState::kSingleSource | DecodingState::kComplete | DecodingState::kReadOnly);
   EXPECT_THAT(world.TokensOf(state), ElementsAre("ni", "hao"));
   // Its score is the path's, the entry's and the word's own, with no path before it.
-  EXPECT_NEAR(state.edge_score, -1.0f + EntryScore(5), 1e-5);
+  EXPECT_NEAR(state.edge_score, -1.0f + EntryScoreOf(5), 1e-5);
   EXPECT_FLOAT_EQ(state.score, state.edge_score + state.channel_score);
   // The recorders learn the same own score of every confident state.
   EXPECT_FLOAT_EQ(world.from_start().GetBestScore(1), ConfidentStateDecoder::kConfidentScore);
