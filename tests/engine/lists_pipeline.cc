@@ -102,9 +102,9 @@ void ListsPipeline::TypeEach(const std::string& keys) {
   for (const char key : keys) Type({std::string(1, key)});
 }
 
-int ListsPipeline::Commit(const std::string& text) {
+int ListsPipeline::AddEdge(const std::string& text, uint32_t input_type) {
   const int last = tokens_.input().lattice().GetLastVertex();
-  const int v = tokens_.input().AddInputEdge(last, last + 1, {text, 0.0f}, kTargetTokenInput);
+  const int v = tokens_.input().AddInputEdge(last, last + 1, {text, 0.0f}, input_type);
   if (v < 0) return v;
   tokens_.first().Truncate(v);
   DecodeStatesFrom(tokens_.decoder().DecodeFrom(v));

@@ -46,8 +46,10 @@ class ListsPipeline {
   // One position of keys, decoded through to the composition; returns the new vertex.
   int Type(const std::vector<std::string>& keys, float score = -0.5f);
   void TypeEach(const std::string& keys);
-  // An explicit edge of committed text (input type 2) from the last vertex; decoded.
-  int Commit(const std::string& text);
+  // An explicit edge of one input type from the last vertex to a new one; decoded.
+  int AddEdge(const std::string& text, uint32_t input_type);
+  // An edge of committed text (input type 2).
+  int Commit(const std::string& text) { return AddEdge(text, kTargetTokenInput); }
   // The state pass from a vertex, as the engine runs it.
   void DecodeStatesFrom(int vertex);
   // The Viterbi search over from .. to and the composition from the best path.
