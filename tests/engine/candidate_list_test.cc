@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,70 @@ TEST(CandidateListRules, RangesOutsideTheLatticeAndBadIndices) {
   EXPECT_EQ(list.range(), (Range{0, 1}));
 }
 
+TEST(CandidateListRules, RandomListsKeepTheirInvariants) {
+  std::mt19937 random(20261229);
+  const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+  const std::vector<std::string> words = {"a", "b", "ab", "ba", "abc", "字", "字字"};
+  const int types[] = {kDictionaryStateType, kCompletionStateType, kConfidentStateType};
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    HandStates states;
+    const int last = 1 + pick(5);
+    for (int n = pick(24); n > 0; --n) {
+      const int start = pick(last);
+      const int end = start + 1 + pick(last - start);
+      states.Add({start, end, words[pick(words.size())], -float(pick(100)) / 10.0f, types[pick(3)],
+                  static_cast<uint8_t>(pick(64)), pick(3), -float(pick(200)) / 10.0f,
+                  -float(pick(50)) / 10.0f});
+    }
+    proto::DecoderSetting setting;
+    setting.set_duplicate_end_switch(pick(2));
+    setting.set_admit_states_before_range(pick(2));
+    setting.set_collect_at_every_vertex(pick(2));
+    setting.set_rank_by_score(pick(2));
+    setting.set_max_candidates_before_trim(pick(4) - 1);
+    setting.set_max_candidates(pick(2) ? 2147483647 : pick(6) - 1);
+    setting.set_prefer_single_token_candidates(pick(2));
+    setting.set_max_multi_token_candidates(pick(3) - 1);
+    setting.set_max_completion_candidates(pick(2) ? -2147483647 - 1 : pick(3));
+    setting.set_check_long_candidates(pick(2));
+    setting.set_non_completion_bonus(pick(2));
+    setting.set_first_swap_threshold(-float(pick(10)));
+    setting.set_second_candidate_highlight(
+        static_cast<proto::DecoderSetting::CandidateHighlight>(pick(2)));
+    const int start = pick(last);
+    const Range range{start, start + 1 + pick(last - start)};
+    CandidateList& list = states.Fill(range, setting);
+    const int count = list.GetCandidateCount();
+    if (setting.max_candidates() > 0) {
+      EXPECT_LE(count, setting.max_candidates());
+    }
+    int completions = 0;
+    for (int i = 0; i < count; ++i) {
+      const Range r = list.GetCandidateRange(i);
+      EXPECT_EQ(r.start, range.start);
+      EXPECT_GT(r.end, range.start);
+      EXPECT_LE(r.end, range.end);
+      if (list.GetCandidate(i).IsCompletion()) ++completions;
+      for (int j = i + 1; j < count; ++j) {
+        if (list.GetCandidateString(i) != list.GetCandidateString(j)) continue;
+        // One text twice: only as marked duplicates of different ends.
+        EXPECT_TRUE(setting.duplicate_end_switch());
+        EXPECT_TRUE(list.IsCandidateDuplicated(i));
+        EXPECT_TRUE(list.IsCandidateDuplicated(j));
+        EXPECT_NE(list.GetCandidate(i).GetEndVertex(), list.GetCandidate(j).GetEndVertex());
+      }
+      EXPECT_LE(list.GetRelativeScore(i), 0.0f);
+    }
+    if (setting.max_completion_candidates() >= 0) {
+      EXPECT_LE(completions, setting.max_completion_candidates());
+    }
+    EXPECT_GE(list.GetHighlightedIndex(), 0);
+    EXPECT_LE(list.GetHighlightedIndex(), std::max(count - 1, 0));
+    EXPECT_EQ(list.GetCandidateString(count), "");
+  }
+}
+
 // A pinyin engine's decoders and lists after typing.
 class PinyinCandidates : public ::testing::Test {
  protected:
@@ -321,6 +386,13 @@ TEST_F(PinyinCandidates, SequenceLimitDropsPathsOfSeveralWords) {
   ASSERT_GE(list.GetCandidateCount(), 1);
   EXPECT_EQ(list.GetCandidateString(0), "你好中国");
   EXPECT_EQ(list.GetCandidate(0).sequence_length(), 2);
+
+  // Two words of one language with a separator rule for it.
+  list.SetSeparatorRule(kPinyinLanguage, "·");
+  list.SetSeparatorRule(kLatinLanguage, " ");
+  ASSERT_TRUE(list.Fill({0, 13}));
+  EXPECT_EQ(list.GetCandidateString(0), "你好·中国");
+  list.ClearSeparatorRules();
 
   proto::DecoderSetting setting = PinyinListSetting();
   setting.set_max_multi_token_candidates(0);
