@@ -136,7 +136,7 @@ void CompositionManager::CollectStatePathWithCandidate(const Candidate& candidat
   if (last == 0 || !state_lattice_->IsConnected(0, last)) return;
   const int32_t start = candidate.GetStartVertex();
   const int32_t end = candidate.GetEndVertex();
-  const TokenSequence states = candidate.GetStates();
+  const std::span<const DecodingState* const> states = candidate.GetStates();
   const Range tracked = tracker_ != nullptr ? tracker_->GetRange() : Range{};
   int from = end;
   if (tracked.start < tracked.end) {

@@ -147,7 +147,7 @@ TEST_F(Sequences, StateCandidatesTakeTheirStatesBits) {
   EXPECT_EQ(candidate.GetPrimaryDataSource(), 4);
   EXPECT_FALSE(candidate.IsFromSingleDataSource(false));
   EXPECT_EQ(candidate.GetClassPoints(false, true, true), 1 + 2 + 3);
-  EXPECT_EQ(candidate.GetStates(), TokenSequence{state});
+  EXPECT_THAT(candidate.GetStates(), ::testing::ElementsAre(state));
 }
 
 }  // namespace

@@ -266,7 +266,8 @@ void CandidateList::Overwrite(Candidate* existing, Candidate candidate) {
 bool CandidateList::MergeCandidate(Candidate* existing, Candidate candidate, float score) {
   if (existing->IsSequence()) {
     if (candidate.IsSequence()) {
-      existing->AddTokenSequence(candidate.GetStates(), score);
+      const std::span<const DecodingState* const> states = candidate.GetStates();
+      existing->AddTokenSequence(TokenSequence(states.begin(), states.end()), score);
     } else {
       existing->AddState(*candidate.GetState());
     }
