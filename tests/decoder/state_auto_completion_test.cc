@@ -275,6 +275,23 @@ TEST(AutoCompletion, PathsSpellingOnePrefixShareItWithTheBetterScore) {
               4.6f * (3.0f / 4 - 1) + std::max(whole, letters), 1e-4);
 }
 
+TEST(AutoCompletion, AWordCompletedFromTwoPrefixesKeepsTheFirstAndTheBetterEdgeScore) {
+  const LanguageFixture latin = LatinFixture();
+  // h e typed read as one word that shows "h", and as two letters: the prefixes "h" (of the best
+  // path) and "he" both complete to help, the second with the better edge score.
+  CompletionBench bench(latin, "BFSTokenDecoder",
+                        LetterWords({{{"h", "e"}, "h", 0}}, /*letter_score=*/0));
+  bench.TypeEach({"h", "e"});
+  const float first = 4.6f * (1.0f / 4 - 1) + bench.Word(2, "h")->edge_score;
+  const float second =
+      4.6f * (2.0f / 4 - 1) + bench.Word(1, "h")->edge_score + bench.Word(2, "e")->edge_score;
+  ASSERT_GT(second, first);
+  ASSERT_EQ(bench.CompletedWords(2).size(), 2u);
+  const DecodingState& help = *bench.Completion(2, "help");
+  EXPECT_NEAR(help.edge_score, std::max(first, second), 1e-4);
+  EXPECT_NEAR(help.score - bench.from_start().GetBestScore(0) - help.channel_score, first, 1e-4);
+}
+
 TEST(AutoCompletion, SettingsThatLimitOrSwitchOffCompletion) {
   const LanguageFixture latin = LatinFixture();
   struct Case {
@@ -389,7 +406,9 @@ TEST(AutoCompletion, KoreanSyllablesCompleteToTheirWords) {
   // The syllables as words of their own, keyed as the Korean token dictionary keys them.
   const std::vector<StateTestWord> words = {{{"ㅎㅏ"}, "하", 10}, {{"ㅎㅏㄴ"}, "한", 20}};
   CompletionBench bench(korean, "TokenDecoder", words);
-  bench.TypeEach({"ㅎ", "ㅏ"});
+  // A key that ends no token gives the pass nothing to complete.
+  EXPECT_EQ(bench.Type("ㅎ"), kNoVertex);
+  EXPECT_EQ(bench.Type("ㅏ"), 2);
   // The search for the last character token passes vertex 1, where no token ends.
   ASSERT_EQ(bench.token_lattice().GetEdgeCount(1), 0u);
   EXPECT_THAT(bench.CompletedWords(2), ElementsAre("0-하나"));
