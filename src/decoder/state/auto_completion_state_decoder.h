@@ -101,7 +101,7 @@ class AutoCompletionStateDecoder : public StateDecoderBase {
   // when they are equal or decoding has not reached the last token vertex.
   bool FindCompletionRange(int* lo, int* hi);
   void CollectPrefixes(int lo, int hi);
-  void CollectCompletions();
+  void CollectCompletions(GenerationModelInterface::WordIterator* words);
   // Merges the completions of one word and keeps the best ones, best first.
   void SelectCompletions();
   // Adds a completion state for each kept completion whose path can be stored.
@@ -126,7 +126,6 @@ class AutoCompletionStateDecoder : public StateDecoderBase {
   uint32_t max_prefixes_;
   // Negative: no bound.
   int32_t max_completions_;
-  GenerationModelInterface::WordIteratorPtr word_iterator_;
   std::vector<uint32_t> trigger_tokens_;
 
   // Scratch of a pass, keeping its capacity from pass to pass.
