@@ -14,7 +14,6 @@
 #include "storage/persister.h"
 #include "token/dictionary/simple_mapping_token_dictionary_builder.h"
 #include "token/dictionary/token_dictionary_builder.h"
-#include "token/token_key.h"
 #include "tools/data/typed_item_writer.h"
 #include "tools/model/language_model_writer.h"
 #include "tools/token/korean_token_dictionary_writer.h"
@@ -129,22 +128,28 @@ uint32_t LanguageFixture::TokenId(const std::string& text) const {
   return found == token_ids.end() ? 0 : found->second;
 }
 
-std::string LanguageFixture::KeyOf(const std::vector<std::string>& tokens) const {
-  std::vector<uint32_t> ids;
-  for (const std::string& token : tokens) ids.push_back(TokenId(token));
-  return TokenKeyOfWord(ids);
+std::string LanguageFixture::TokenKey(const std::string& token) const {
+  TokenValue value;
+  value.id = TokenId(token);
+  if (token_dictionary == nullptr || !token_dictionary->GetTokenKey(&value)) return "?";
+  return value.text;
 }
 
-std::string TokenKeyOfWord(const std::vector<uint32_t>& ids) {
+std::string LanguageFixture::KeyOf(const std::vector<std::string>& tokens) const {
   std::string key;
-  for (auto id = ids.rbegin(); id != ids.rend(); ++id) AppendTokenKey(*id, &key);
+  if (key_order == WordKeyOrder::kReadingOrder) {
+    for (const std::string& token : tokens) key += TokenKey(token);
+  } else {
+    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) key += TokenKey(*token);
+  }
   return key;
 }
 
-LanguageFixture PinyinFixture() {
+LanguageFixture PinyinFixture(WordKeyOrder key_order) {
   LanguageFixture fixture;
   fixture.name = "pinyin";
   fixture.language = kPinyinLanguage;
+  fixture.key_order = key_order;
   const std::vector<std::pair<std::string, bool>> tokens = {
       {"ni", false},  {"hao", false}, {"zhong", false}, {"guo", false},
       {"ren", false}, {"men", false}, {"n", true},      {"h", true},
@@ -170,10 +175,11 @@ LanguageFixture PinyinFixture() {
   return fixture;
 }
 
-LanguageFixture LatinFixture() {
+LanguageFixture LatinFixture(WordKeyOrder key_order) {
   LanguageFixture fixture;
   fixture.name = "latin";
   fixture.language = kLatinLanguage;
+  fixture.key_order = key_order;
   std::vector<TokenDictionaryBuilderInterface::Entry> entries;
   for (char c = 'a'; c <= 'z'; ++c) {
     TokenDictionaryBuilderInterface::Entry& entry = entries.emplace_back();
@@ -201,10 +207,11 @@ LanguageFixture LatinFixture() {
   return fixture;
 }
 
-LanguageFixture KoreanFixture(bool reversed_keystrokes) {
+LanguageFixture KoreanFixture(bool reversed_keystrokes, WordKeyOrder key_order) {
   LanguageFixture fixture;
   fixture.name = "korean";
   fixture.language = kFixtureKoreanLanguage;
+  fixture.key_order = key_order;
   const std::vector<std::string> syllables = {"ㅎㅏㄴ", "ㄱㅜㄱ", "ㅎㅏ", "ㄴㅏ", "ㅅㅏ", "ㄹㅏㅁ"};
   std::vector<KoreanTokenEntry> entries;
   for (size_t i = 0; i < syllables.size(); ++i) {

@@ -29,13 +29,13 @@ AutoCompletionStateDecoder::AutoCompletionStateDecoder(
     const StateDecodingContext& context, const GenerationModelInterface* completion_model,
     lib::viterbi::ViterbiDecoder<DecodingState>* viterbi_decoder,
     const StateDecoderOptions& options, const proto::SubStateDecoderSetting& setting)
-    : context_(context),
-      completion_model_(completion_model),
+    : WordStateDecoder(context, options),
       viterbi_decoder_(viterbi_decoder),
-      state_bonus_(options.state_bonus),
       min_prefix_length_(NonNegative(setting.min_prefix_length())),
-      max_prefixes_(NonNegative(setting.max_prefixes())),
-      max_completions_(options.max_completions) {}
+      max_prefixes_(NonNegative(setting.max_prefixes())) {
+  // The completion model answers for the states; the first model is never bound here.
+  generation_model_ = completion_model;
+}
 
 AutoCompletionStateDecoder::~AutoCompletionStateDecoder() = default;
 
@@ -67,7 +67,7 @@ void AutoCompletionStateDecoder::SetTokenDictionary(const TokenDictionaryInterfa
 }
 
 bool AutoCompletionStateDecoder::IsOn() const {
-  return max_completions_ != 0 && max_prefixes_ != 0 && completion_model_ != nullptr &&
+  return options_.max_completions != 0 && max_prefixes_ != 0 && generation_model_ != nullptr &&
          viterbi_decoder_ != nullptr;
 }
 
@@ -76,7 +76,7 @@ void AutoCompletionStateDecoder::FinishDecoding(int vertex, int* first_changed_v
   if (!IsOn()) return;
   // An iterator of this pass alone: it borrows the model's members, which may change between
   // passes.
-  const GenerationModelInterface::WordIteratorPtr words = completion_model_->NewWordIterator(true);
+  const GenerationModelInterface::WordIteratorPtr words = generation_model_->NewWordIterator(true);
   if (!words) return;
   const int token_vertices = context_.token_lattice->vertex_count();
   const int last = token_vertices - 1;
@@ -208,8 +208,9 @@ void AutoCompletionStateDecoder::SelectCompletions() {
   std::stable_sort(
       completions_.begin(), completions_.end(),
       [](const Completion& a, const Completion& b) { return ScoreRanksAbove(a.total, b.total); });
-  if (max_completions_ >= 0 && static_cast<size_t>(max_completions_) < completions_.size()) {
-    completions_.resize(static_cast<size_t>(max_completions_));
+  if (options_.max_completions >= 0 &&
+      static_cast<size_t>(options_.max_completions) < completions_.size()) {
+    completions_.resize(static_cast<size_t>(options_.max_completions));
   }
 }
 
@@ -218,16 +219,21 @@ void AutoCompletionStateDecoder::AddCompletionStates(int last) {
     Prefix& prefix = prefixes_[completion.prefix];
     if (!StorePrefixPath(last, &prefix)) continue;
     DecodingState state;
-    SetWordOfState(completion.entry, &state);
+    state.id = completion.entry.id;
     state.provider = this;
+    // A completion is never the whole key that was typed.
+    state.flags = WordFlags(completion.entry) & ~DecodingState::kComplete;
+    state.attribute = completion.entry.attribute;
+    state.second_attribute = completion.entry.second_attribute;
     state.path_offset = prefix.path_offset;
     state.path_length = prefix.path_length;
     state.start = static_cast<int16_t>(prefix.start);
     state.end = static_cast<int16_t>(last);
     state.edge_score = completion.edge_score;
+    state.channel_score = completion.entry.score;
     state.score = context_.BestScoreTo(prefix.start) + completion.total;
     state.bonus_score = 0.0f;
-    context_.AddState(state, completion.total + state_bonus_);
+    context_.AddState(state, completion.total + options_.state_bonus);
   }
 }
 
@@ -285,16 +291,6 @@ int AutoCompletionStateDecoder::FindTriggerEdge(int last, const DecodingState& s
     }
   }
   return -1;
-}
-
-bool AutoCompletionStateDecoder::GetOutputString(const DecodingState& state, std::string* out) {
-  return completion_model_ != nullptr && out != nullptr &&
-         completion_model_->GetValueById(state.id, out);
-}
-
-bool AutoCompletionStateDecoder::GetOutputKey(const DecodingState& state, uint16_t* out) {
-  return completion_model_ != nullptr && out != nullptr &&
-         completion_model_->GetFingerprintById(state.id, out);
 }
 
 int AutoCompletionStateDecoder::GetDataSourceIndex(const DecodingState& /*state*/) {

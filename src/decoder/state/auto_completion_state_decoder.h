@@ -5,8 +5,8 @@
 // the last vertex. Typing the trigger token, whose key is "}", asks for completion explicitly:
 // the prefix then ends before the trigger, and the completion state's path runs through it.
 //
-// Completion states take no part in the Viterbi search, and their data source is
-// kCompletionDataSource whatever dictionary the word came from.
+// The completion model answers for the states, which take no part in the Viterbi search and whose
+// data source is kCompletionDataSource whatever dictionary the word came from.
 #ifndef KEYLATTICE_DECODER_STATE_AUTO_COMPLETION_STATE_DECODER_H_
 #define KEYLATTICE_DECODER_STATE_AUTO_COMPLETION_STATE_DECODER_H_
 
@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "decoder/state/state_decoder_base.h"
 #include "decoder/state/state_decoder_options.h"
 #include "decoder/state/state_decoding_context.h"
+#include "decoder/state/word_state_decoder.h"
 #include "lattice/viterbi_decoder.h"
 #include "model/generation/entry_data.h"
 #include "model/generation/generation_model_interface.h"
@@ -25,7 +25,7 @@
 
 namespace i18n_input::engine::hmm {
 
-class AutoCompletionStateDecoder : public StateDecoderBase {
+class AutoCompletionStateDecoder : public WordStateDecoder {
  public:
   // The key of the token that asks for completion.
   static constexpr std::string_view kTriggerKey = "}";
@@ -55,8 +55,6 @@ class AutoCompletionStateDecoder : public StateDecoderBase {
   // Collects the trigger tokens of the dictionary.
   void SetTokenDictionary(const TokenDictionaryInterface* dictionary) override;
 
-  bool GetOutputString(const DecodingState& state, std::string* out) override;
-  bool GetOutputKey(const DecodingState& state, uint16_t* out) override;
   int GetDataSourceIndex(const DecodingState& state) override;
   int GetStateType(const DecodingState& state) override;
 
@@ -118,14 +116,9 @@ class AutoCompletionStateDecoder : public StateDecoderBase {
     return std::string_view(words_).substr(completion.word_offset, completion.word_length);
   }
 
-  StateDecodingContext context_;
-  const GenerationModelInterface* completion_model_;
   lib::viterbi::ViterbiDecoder<DecodingState>* viterbi_decoder_;
-  float state_bonus_;
   uint32_t min_prefix_length_;
   uint32_t max_prefixes_;
-  // Negative: no bound.
-  int32_t max_completions_;
   std::vector<uint32_t> trigger_tokens_;
 
   // Scratch of a pass, keeping its capacity from pass to pass.
