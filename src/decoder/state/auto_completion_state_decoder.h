@@ -46,8 +46,9 @@ class AutoCompletionStateDecoder : public WordStateDecoder {
   ~AutoCompletionStateDecoder() override;
 
   void Decode(int vertex) override;
-  // The completion pass: adds the completion states at the last vertex and writes that vertex,
-  // or kNoVertex when the decoder is off or has nothing to complete.
+  // The completion pass: adds the completion states at the last vertex and writes that vertex;
+  // kNoVertex when the decoder is off, decoding has not reached the last token vertex, or no
+  // typed word is open there.
   void FinishDecoding(int vertex, int* first_changed_vertex) override;
   void Truncate(int vertex) override;
   // The completion model stays: the state decoder hands this decoder the first model only.
