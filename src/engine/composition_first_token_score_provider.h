@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <map>
 
-#include "decoder/token/token.h"
 #include "decoder/token/token_edge.h"
 #include "engine/candidates/token_candidate_strategy_score_provider.h"
 #include "engine/composition_manager.h"
+#include "token/token_value.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -27,8 +27,15 @@ class CompositionFirstTokenScoreProvider : public TokenCandidateStrategyScorePro
   float GetScore(const TokenEdge& edge) const override;
 
  private:
-  // By end vertex. The tokens are copies, so that nothing dangles when the composition goes.
-  std::map<int32_t, Token> tokens_;
+  // What is remembered of a composition token: copies, so that nothing dangles once the
+  // composition goes.
+  struct CompositionToken {
+    int32_t start = 0;
+    TokenValue source;
+  };
+
+  // By end vertex.
+  std::map<int32_t, CompositionToken> tokens_;
 };
 
 }  // namespace i18n_input::engine::hmm

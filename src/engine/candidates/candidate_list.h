@@ -86,15 +86,22 @@ class CandidateList {
   // False when either index is outside the list.
   bool SwapCandidates(int32_t i, int32_t j);
 
-  // Read-out. The candidate index must lie inside the list (the engine checks it); the segment
-  // and token indices are checked here.
+  // Read-out. An index outside the list gives "", the failure range, 0, false, null or no
+  // tokens; only `GetCandidate` needs an index inside the list.
   int32_t GetCandidateCount() const { return static_cast<int32_t>(candidates_.size()); }
   const Candidate& GetCandidate(int32_t index) const { return candidates_[index]; }
+  bool HasCandidate(int32_t index) const { return index >= 0 && index < GetCandidateCount(); }
+  uint32_t GetCandidateType(int32_t index) const {
+    return HasCandidate(index) ? candidates_[index].type() : 0;
+  }
+  bool IsCandidateDuplicated(int32_t index) const {
+    return HasCandidate(index) && candidates_[index].duplicated();
+  }
+  float GetCandidateRankingScore(int32_t index) const {
+    return HasCandidate(index) ? candidates_[index].ranking_score() : 0.0f;
+  }
   const std::string& GetCandidateString(int32_t index);
   Range GetCandidateRange(int32_t index) const;
-  uint32_t GetCandidateType(int32_t index) const { return candidates_[index].type(); }
-  bool IsCandidateDuplicated(int32_t index) const { return candidates_[index].duplicated(); }
-  float GetCandidateRankingScore(int32_t index) const { return candidates_[index].ranking_score(); }
   float GetCandidateEdgeScore(int32_t index) const;
   float GetCandidateChannelScore(int32_t index) const;
   int32_t GetCandidateSegmentCount(int32_t index);
@@ -122,14 +129,23 @@ class CandidateList {
   // Collecting.
   void AddViterbiCandidates();
   void AddLatticeCandidates();
+  // True when the candidate was appended or replaced one; false when it was merged into one or
+  // dropped.
   bool AddCandidate(Candidate candidate, float score);
-  bool MergeCandidate(Candidate* existing, const Candidate& candidate, float score);
+  bool MergeCandidate(Candidate* existing, Candidate candidate, float score);
+  // Replaces a candidate, which keeps its duplicate mark.
+  void Overwrite(Candidate* existing, Candidate candidate);
   void ComputeTokenStart(Candidate* candidate, bool long_enough);
   uint16_t GetCandidateKey(Candidate* candidate);
   void HandToTwiddler();
 
   // Ordering and limits.
   void Sort();
+  bool RanksBefore(const Candidate& a, const Candidate& b, bool single_token_bonus,
+                   bool non_completion_bonus, bool confident);
+  bool CoversBefore(const Candidate& a, const Candidate& b, bool single_token_bonus) const;
+  float RankScoreOf(const Candidate& candidate);
+  int32_t CoverageOf(const Candidate& candidate, bool single_token_bonus) const;
   void LimitSequenceCandidates();
   void LimitByDataSource();
   void LimitMultiCharacterCandidates();
@@ -138,13 +154,11 @@ class CandidateList {
   void ApplyHighlightRule();
   void ApplyConfidentFirstRule();
   void ApplyVerbatimRule();
-  bool RanksBefore(const Candidate& a, const Candidate& b, bool single_token_bonus,
-                   bool non_completion_bonus, bool confident);
-  bool CoversBefore(const Candidate& a, const Candidate& b, bool single_token_bonus) const;
 
   // Built on first use.
   const std::string& TextOf(Candidate* candidate);
   std::string BuildCandidateText(const Candidate& candidate);
+  std::string UncommittedOutputOf(const DecodingState& state) const;
   void BuildCandidateTokens(const Candidate& candidate, std::vector<Token>* tokens) const;
   const std::vector<Segment>& SegmentsOf(int32_t index);
   float EdgeScoreOf(const Candidate& candidate) const;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/hash.h"
 #include "decoder/input/input_edge.h"
 #include "decoder/input/separator_manager.h"
 #include "decoder/state/decoding_state.h"
@@ -66,9 +67,11 @@ class PredictionCandidateList {
   void PredictCompletions();
   std::vector<Context> GetTypedContexts(int max_words) const;
   std::vector<Context> GetViterbiContexts(int max_words) const;
-  // The text of the single input edge ending at `vertex`, and its start; false when there is
-  // not exactly one edge of the committed input type.
+  // The single input edge ending at `vertex`; false when there is not exactly one, or it is not
+  // of the committed input type.
   bool CommittedEdgeAt(int vertex, const InputEdge** edge) const;
+  // The recorder's best score from vertex 0; 0 without a recorder.
+  float BestScoreTo(int vertex) const;
 
   const InputLattice* input_lattice_;
   StateViterbiDecoder* viterbi_decoder_;
@@ -78,7 +81,7 @@ class PredictionCandidateList {
   const lib::lattice::LatticeBestPathFromStartRecorder* recorder_;
   bool context_flag_ = true;
   std::vector<Prediction> predictions_;
-  std::unordered_map<std::string, int32_t> text_index_;
+  std::unordered_map<std::string, int32_t, engine::hash<std::string>> text_index_;
 };
 
 }  // namespace i18n_input::engine::hmm
