@@ -97,13 +97,10 @@ TEST(KeystrokeDecoding, PinyinLettersMakeSyllablesAndTheirWords) {
 }
 
 TEST(KeystrokeDecoding, KoreanKeystrokesMakeSyllablesAndTheirWords) {
-  // The fixture's words as the Korean token dictionary keys them.
-  const std::vector<StateTestWord> words = {
-      {{"ㅎㅏㄴ", "ㄱㅜㄱ"}, "한국", 5}, {{"ㅎㅏㄴ"}, "한", 20}, {{"ㅎㅏ", "ㄴㅏ"}, "하나", 10}};
   for (const bool backward : {true, false}) {
     SCOPED_TRACE(backward);
     const LanguageFixture korean = KoreanFixture(backward);
-    KeystrokeDecoding decoding(korean, backward ? "TokenDecoder" : "BFSTokenDecoder", &words);
+    KeystrokeDecoding decoding(korean, backward ? "TokenDecoder" : "BFSTokenDecoder");
     for (const char* key : {"ㅎ", "ㅏ", "ㄴ", "ㄱ", "ㅜ", "ㄱ"}) decoding.Type(key);
     EXPECT_THAT(decoding.WordsAt(2), IsEmpty());
     EXPECT_THAT(decoding.WordsAt(3), ElementsAre("0-한"));
