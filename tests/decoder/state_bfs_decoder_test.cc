@@ -23,9 +23,6 @@ constexpr int kBreadthFirst = proto::SubStateDecoderSetting::BFS_DICTIONARY_DECO
 constexpr int kConfident = proto::SubStateDecoderSetting::CONFIDENT_DECODER;
 constexpr WordKeyOrder kReading = WordKeyOrder::kReadingOrder;
 
-// The entry score of a word of score index `index`: its quantizer level, negated.
-float EntryScore(int index) { return -static_cast<float>(index) * 20.0f / 255.0f; }
-
 int ScoreIndexOf(const LanguageFixture& fixture, const std::string& text) {
   for (const FixtureWord& word : fixture.words) {
     if (word.text == text) return word.score_index;
@@ -100,7 +97,7 @@ TEST(BFSStates, FindsTheWordsOfEveryFixtureLevelByLevel) {
         // The token path's score plus the word's entry score.
         EXPECT_NEAR(state.edge_score,
                     -0.5f * static_cast<float>(path.size()) +
-                        EntryScore(ScoreIndexOf(world.fixture(), text)),
+                        EntryScoreOf(ScoreIndexOf(world.fixture(), text)),
                     1e-5);
         EXPECT_FLOAT_EQ(state.score, world.from_start().GetBestScore(state.start) +
                                          state.edge_score + state.channel_score);
@@ -156,8 +153,8 @@ TEST(BFSStates, PrefixMatchingCompletesWordsWithinTheBufferBound) {
       EXPECT_EQ(state.GetStateType(), kCompletionStateType);
       EXPECT_FALSE(state.has_flag(DecodingState::kComplete));
       // The completion penalty joins the path's and the entry's scores.
-      EXPECT_NEAR(state.edge_score, -0.5f - 1.5f + EntryScore(ScoreIndexOf(world.fixture(), text)),
-                  1e-5);
+      EXPECT_NEAR(state.edge_score,
+                  -0.5f - 1.5f + EntryScoreOf(ScoreIndexOf(world.fixture(), text)), 1e-5);
     }
   }
   StateTestWorld world(LatinFixture(kReading));

@@ -30,6 +30,12 @@ struct StateTestWord {
   uint8_t flags = 0;
 };
 
+// The entry score of a word whose payload holds the quantizer index `score_index`: its level,
+// negated.
+inline float EntryScoreOf(int score_index) {
+  return -static_cast<float>(score_index) * 20.0f / 255.0f;
+}
+
 // Enrols a dictionary of the words, keyed as the fixture keys its own words, as the one member
 // of the first generation model.
 void EnrollOwnWords(const LanguageFixture& fixture, const std::vector<StateTestWord>& words,

@@ -104,7 +104,8 @@ void ConfidentStateDecoder::Forget(int vertex) {
     while (!boundaries_.empty() && boundaries_.back() >= kept) boundaries_.pop_back();
     if (boundaries_.empty()) boundaries_.push_back(0);
   }
-  chains_.resize(kept);
+  // Entries past the tokens are made anew when a vertex is expanded.
+  if (static_cast<size_t>(kept) < chains_.size()) chains_.resize(kept);
   if (bfs_iterator_ != nullptr) bfs_iterator_->Rollback(kept);
 }
 
