@@ -378,6 +378,25 @@ TEST_F(PinyinStoryTest, AWithdrawnLanguageModelIsFetchedAgainAtTheRefresh) {
   EXPECT_EQ(Composition(*engine_), "你好中国");
 }
 
+TEST_F(PinyinStoryTest, DictionariesMissingAtARefreshComeBackOnceEnrolledAgain) {
+  for (const std::string& data_id :
+       {world_.fixture().token_dictionary_id(), world_.fixture().dictionary_id()}) {
+    SCOPED_TRACE(data_id);
+    ASSERT_TRUE(world_.data_manager().RemoveData(data_id));
+    {
+      const ScopedLogCapture quiet;  // the missing item is reported
+      engine_->RefreshData();
+    }
+    ASSERT_EQ(TypeKeys(*engine_, "nihao"), 5);
+    EXPECT_EQ(Composition(*engine_), "");
+    world_.EnrollData();
+    engine_->RefreshData();
+    ASSERT_EQ(TypeKeys(*engine_, "nihao"), 5);
+    EXPECT_EQ(Composition(*engine_), "你好");
+    engine_->Reset();
+  }
+}
+
 class LatinStoryTest : public ::testing::Test {
  protected:
   LatinStoryTest() : world_(LatinEngineWorld()), engine_(world_.CreateEngine()) {}
