@@ -23,6 +23,7 @@ namespace {
 
 constexpr int32_t kEnd = HmmEngineInterface::kDefaultVertex;
 constexpr int kSteps = 3000;
+constexpr int kStepsBetweenRecoveries = 100;
 
 struct Script {
   std::string name;
@@ -189,6 +190,8 @@ class RandomRun {
 
   void Type() {
     if (Uniform(0, 1) == 0) {
+      // A word typed key by key, now and then over a fresh input.
+      if (Uniform(0, 2) == 0) engine_->Delete({0, kEnd});
       TypeKeys(*engine_, script_.typed[Uniform(0, script_.typed.size() - 1)]);
       return;
     }
@@ -312,11 +315,11 @@ class RandomRun {
     }
     proto::DecoderSetting setting = world_.decoder_setting();
     setting.set_apply_to_decoders(Uniform(0, 9) != 0);
-    setting.set_token_decoding_only(Uniform(0, 5) == 0);
-    setting.set_max_input_vertices(Uniform(0, 4) == 0 ? Uniform(0, 12) : 128);
+    setting.set_token_decoding_only(Uniform(0, 9) == 0);
+    setting.set_max_input_vertices(Uniform(0, 9) == 0 ? Uniform(0, 12) : 128);
     setting.set_least_initial_filtering(Uniform(0, 1) == 0);
     setting.set_admit_states_before_range(Uniform(0, 1) == 0);
-    setting.set_viterbi_nodes_per_vertex(Uniform(0, 3) == 0 ? 0 : Uniform(1, 6));
+    setting.set_viterbi_nodes_per_vertex(Uniform(0, 5) == 0 ? 0 : Uniform(1, 6));
     setting.set_max_viterbi_states_per_vertex(Uniform(0, 20));
     setting.set_predict_without_separator(Uniform(0, 1) == 0);
     setting.set_composition_from_best_state(Uniform(0, 1) == 0);
@@ -350,7 +353,7 @@ class RandomRun {
   }
 
   void WithdrawOrRestoreData() {
-    if (Uniform(0, 2) == 0) {
+    if (Uniform(0, 1) == 0) {
       world_.EnrollData();
     } else {
       const std::vector<std::string> ids = world_.data_ids();
@@ -362,7 +365,7 @@ class RandomRun {
   void WithdrawOrRestoreSetting() {
     SettingType type = Uniform(kFirstSchemeSettingType, kLastSchemeSettingType);
     std::string bytes;
-    switch (Uniform(0, 3)) {
+    switch (Uniform(0, 5)) {
       case 0:
         world_.setting_manager().RemoveSetting(EngineWorld::kOwner, kDefaultUserId, type);
         break;
@@ -378,20 +381,59 @@ class RandomRun {
         break;
       }
       default:
-        // Puts back what the world started with.
-        type = kDecoderSettingType;
-        bytes = world_.decoder_setting().SerializeAsString();
-        world_.SetSetting(type, bytes);
-        world_.SetDataIds(kTokenDictionaryIdsSettingType, {world_.fixture().token_dictionary_id()});
-        world_.SetDataIds(kLanguageModelIdsSettingType, {world_.fixture().language_model_id()});
-        world_.SetDataIds(kPredictionLanguageModelIdsSettingType, {world_.next_word_model_id()});
-        world_.AddUser(EngineWorld::kUser);
-        world_.AddUser("guest");
+        RestoreSettings();
+        type = kNoSettingType;
     }
     if (type == kDecoderSettingType) enrolled_setting_ = bytes;
     if (Uniform(0, 1) == 0) Refresh();
   }
 
+  // Puts back the settings the world started with.
+  void RestoreSettings() {
+    for (SettingType type = kFirstSchemeSettingType; type <= kLastSchemeSettingType; ++type) {
+      world_.setting_manager().RemoveSetting(EngineWorld::kOwner, kDefaultUserId, type);
+    }
+    world_.SetDataIds(kTokenDictionaryIdsSettingType, {world_.fixture().token_dictionary_id()});
+    if (world_.fixture().name != "pinyin") {
+      world_.SetDataIds(kCorrectorTokenDictionaryIdsSettingType, {world_.corrector_tokens_id()});
+    }
+    world_.SetDataIds(kLanguageModelIdsSettingType, {world_.fixture().language_model_id()});
+    world_.SetDataIds(kPredictionLanguageModelIdsSettingType, {world_.next_word_model_id()});
+    proto::MutableDictionaryAccessorSetting accessor;
+    accessor.set_forward_token_order(world_.fixture().key_order == WordKeyOrder::kLastTokenFirst);
+    world_.SetSetting(kMutableDictionaryAccessorSettingType, accessor.SerializeAsString());
+    world_.AddUser(EngineWorld::kUser);
+    world_.AddUser("guest");
+    enrolled_setting_ = world_.decoder_setting().SerializeAsString();
+    world_.SetSetting(kDecoderSettingType, enrolled_setting_);
+  }
+
+ public:
+  // Once the world is put back as it started, the engine reads as a fresh one.
+  void ExpectRecovered() {
+    world_.EnrollData();
+    RestoreSettings();
+    engine_->ResetUserId(EngineWorld::kUser);
+    FollowDecoderSetting();
+    accessor_->RefreshData();
+    const auto fresh = world_.CreateEngine();
+    ASSERT_EQ(Snapshot(*engine_), Snapshot(*fresh));
+    for (const std::string& typed : script_.typed) {
+      TypeKeys(*engine_, typed);
+      TypeKeys(*fresh, typed);
+      ASSERT_EQ(Snapshot(*engine_), Snapshot(*fresh)) << typed;
+      EXPECT_EQ(engine_->FillCandidateList({0, kEnd}), fresh->FillCandidateList({0, kEnd}));
+      EXPECT_EQ(engine_->FillTokenCandidateList({0, kEnd}),
+                fresh->FillTokenCandidateList({0, kEnd}));
+      ASSERT_EQ(Snapshot(*engine_), Snapshot(*fresh)) << typed;
+    }
+    // And it converts what is typed.
+    engine_->Reset();
+    EXPECT_GT(TypeKeys(*engine_, script_.typed[0]), 0);
+    EXPECT_NE(Composition(*engine_), "") << Snapshot(*engine_);
+  }
+
+ private:
   void Learn() {
     const size_t word = Uniform(0, script_.words.size() - 1);
     switch (Uniform(0, 2)) {
@@ -518,9 +560,10 @@ TEST_P(EngineRandomTest, EveryOperationKeepsTheEngineConsistent) {
     SCOPED_TRACE(seed);
     const ScopedLogCapture quiet;  // refused arguments are logged
     RandomRun run(script, seed);
-    for (int step = 0; step < kSteps; ++step) {
+    for (int step = 1; step <= kSteps; ++step) {
       run.Step();
       run.Check();
+      if (step % kStepsBetweenRecoveries == 0) run.ExpectRecovered();
       if (::testing::Test::HasFailure()) {
         FAIL() << script.name << " seed " << seed << " step " << step;
       }
