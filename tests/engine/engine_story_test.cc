@@ -190,8 +190,19 @@ TEST_F(PinyinStoryTest, ASentenceIsConvertedFixedInPartsAndTakenBack) {
   EXPECT_EQ(engine_->GetHighlightedCandidate(), 0);
   EXPECT_EQ(engine_->GetCandidateListBaseScore(), 0.0f);
 
-  // Fix 你 alone: the rest is converted again after it.
+  // Highlighting 你 shows the best conversion that starts with it; highlighting it again changes
+  // nothing.
   const int32_t ni = FindCandidate(*engine_, "你");
+  ASSERT_GT(ni, 0);
+  ASSERT_TRUE(engine_->HighlightCandidate(ni));
+  EXPECT_EQ(engine_->GetHighlightedCandidate(), ni);
+  EXPECT_THAT(SegmentStrings(*engine_), ElementsAre("你", "好", "中国人"));
+  EXPECT_TRUE(engine_->HighlightCandidate(ni));
+  EXPECT_THAT(SegmentStrings(*engine_), ElementsAre("你", "好", "中国人"));
+  EXPECT_FALSE(engine_->HighlightCandidate(engine_->GetCandidateCount()));
+  EXPECT_EQ(engine_->GetHighlightedCandidate(), ni);
+
+  // Fix 你 alone: the rest is converted again after it.
   ASSERT_GE(ni, 0);
   EXPECT_EQ(engine_->GetCandidateRange(ni), (Range{0, 2}));
   ASSERT_TRUE(engine_->SelectCandidate(ni));
@@ -263,6 +274,60 @@ TEST_F(PinyinStoryTest, AChosenTokenHoldsUntilReleased) {
   EXPECT_FALSE(engine_->UnselectTokens({4, 2}));
   // A range whose start is its capped end gives no token list.
   EXPECT_FALSE(engine_->FillTokenCandidateList({5, kEnd}));
+}
+
+TEST_F(PinyinStoryTest, InputStopsAtTheMaximumVertex) {
+  proto::DecoderSetting setting = world_.decoder_setting();
+  setting.set_max_input_vertices(5);
+  world_.SetDecoderSetting(setting);
+  engine_->RefreshData();
+  ASSERT_EQ(TypeKeys(*engine_, "nihao"), 5);
+  const ScoredInput key{"n", 0.0f};
+  EXPECT_EQ(engine_->Append({&key, 1}, 0), -1);
+  {
+    const ScopedLogCapture quiet;  // a refused edge is reported
+    EXPECT_EQ(engine_->AddInputEdge(5, 6, key, 0), -1);
+  }
+  const SourceTokenSequence sequence{{{"ni", kPinyinLanguage}}, 0.0f, 0.0f};
+  EXPECT_EQ(engine_->BulkInput({&sequence, 1}, {5, kEnd}), kFailedRange);
+  EXPECT_EQ(engine_->GetDecodingRange(), (Range{0, 5}));
+  EXPECT_EQ(Composition(*engine_), "你好");
+  // Positions outside the input hold no separator.
+  EXPECT_EQ(engine_->GetSeparator(-1), 0);
+  EXPECT_FALSE(engine_->HasSeparator(-1));
+  EXPECT_FALSE(engine_->SetSeparator(-1, 1));
+  EXPECT_FALSE(engine_->AddSeparator(6));
+}
+
+TEST_F(PinyinStoryTest, NullHandlesReadAsDefaults) {
+  ASSERT_EQ(TypeKeys(*engine_, "nihao"), 5);
+  const Segment* segment = engine_->GetSegment(engine_->GetSegmentCount());
+  ASSERT_EQ(segment, nullptr);
+  EXPECT_FALSE(engine_->IsSegmentConverted(segment));
+  EXPECT_FALSE(engine_->IsSegmentConvertible(segment));
+  EXPECT_FALSE(engine_->IsSegmentTargeted(segment));
+  EXPECT_EQ(engine_->GetSegmentRange(segment), kFailedRange);
+  EXPECT_EQ(engine_->GetSegmentConvertedString(segment), "");
+  EXPECT_EQ(engine_->GetSegmentTokenCount(segment), 0);
+  const Token* token = engine_->GetSegmentToken(segment, 0);
+  ASSERT_EQ(token, nullptr);
+  EXPECT_FALSE(engine_->IsTokenSelected(token));
+  EXPECT_FALSE(engine_->IsTokenConfident(token));
+  EXPECT_EQ(engine_->GetTokenRange(token), kFailedRange);
+  EXPECT_EQ(engine_->GetTokenString(token), "");
+  EXPECT_EQ(engine_->GetTokenConfidentString(token), "");
+  EXPECT_EQ(engine_->GetTokenNormalizedString(token), "");
+  EXPECT_EQ(engine_->GetTokenCategory(token), -1);
+  EXPECT_EQ(engine_->GetTokenInputUnitCount(token), 0);
+  const InputUnit unit = engine_->GetTokenInputUnit(token, 0);
+  ASSERT_EQ(unit, nullptr);
+  EXPECT_EQ(engine_->GetInputUnitRange(unit), kFailedRange);
+  EXPECT_EQ(engine_->GetInputUnitString(unit), "");
+  EXPECT_EQ(engine_->GetInputUnitConfidentString(unit), "");
+  EXPECT_FALSE(engine_->IsInputUnitConfident(unit));
+  const std::vector<const Token*> none = {nullptr};
+  EXPECT_EQ(engine_->SelectTokens(none), 0);
+  EXPECT_EQ(Composition(*engine_), "你好");
 }
 
 TEST_F(PinyinStoryTest, DeletingCutsTheInputBackAndConvertsWhatIsLeft) {
