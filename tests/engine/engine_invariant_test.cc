@@ -177,6 +177,28 @@ TEST_P(EngineInvariantTest, SuspendedInputDecodesAsKeyByKeyInput) {
   }
 }
 
+TEST_P(EngineInvariantTest, SeparatorsSetWhileSuspendedAreDecodedOnResume) {
+  const auto stepwise = world_.CreateEngine();
+  const auto suspended = world_.CreateEngine();
+  for (const std::string& input : case_.inputs) {
+    const int32_t last = static_cast<int32_t>(Characters(input).size());
+    for (int32_t position = 1; position < last; ++position) {
+      for (int32_t value : {1, 2}) {
+        SCOPED_TRACE(input + " " + std::to_string(position) + " " + std::to_string(value));
+        stepwise->Reset();
+        suspended->Reset();
+        ASSERT_EQ(TypeKeys(*stepwise, input), last);
+        ASSERT_EQ(TypeKeys(*suspended, input), last);
+        ASSERT_TRUE(stepwise->SetSeparator(position, value));
+        suspended->SuspendDecoding();
+        ASSERT_TRUE(suspended->SetSeparator(position, value));
+        suspended->ResumeDecoding();
+        EXPECT_EQ(Snapshot(*suspended), Snapshot(*stepwise));
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, EngineInvariantTest, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return Worlds()[info.param].name;
