@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "decoder/input/input_edge.h"
 #include "tests/support/engine_fixtures.h"
 
 namespace i18n_input::engine::hmm::testing {
@@ -195,6 +196,30 @@ TEST_P(EngineInvariantTest, SeparatorsSetWhileSuspendedAreDecodedOnResume) {
         suspended->ResumeDecoding();
         EXPECT_EQ(Snapshot(*suspended), Snapshot(*stepwise));
       }
+    }
+  }
+}
+
+TEST_P(EngineInvariantTest, BulkInputWhileSuspendedIsDecodedOnResume) {
+  const auto stepwise = world_.CreateEngine();
+  const auto suspended = world_.CreateEngine();
+  for (const FixtureWord& word : world_.fixture().words) {
+    SourceTokenSequence sequence;
+    for (const std::string& token : word.tokens) {
+      sequence.tokens.push_back({token, static_cast<uint32_t>(world_.fixture().language)});
+    }
+    for (const std::string& input : case_.inputs) {
+      SCOPED_TRACE(input + " + " + word.text);
+      stepwise->Reset();
+      suspended->Reset();
+      ASSERT_GT(TypeKeys(*stepwise, input), 0);
+      ASSERT_GT(TypeKeys(*suspended, input), 0);
+      const Range range = stepwise->BulkInput({&sequence, 1}, {kEnd, kEnd});
+      EXPECT_NE(range, kFailedRange);
+      suspended->SuspendDecoding();
+      EXPECT_EQ(suspended->BulkInput({&sequence, 1}, {kEnd, kEnd}), range);
+      suspended->ResumeDecoding();
+      EXPECT_EQ(Snapshot(*suspended), Snapshot(*stepwise));
     }
   }
 }
