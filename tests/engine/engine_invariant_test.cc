@@ -178,6 +178,25 @@ TEST_P(EngineInvariantTest, SuspendedInputDecodesAsKeyByKeyInput) {
   }
 }
 
+TEST_P(EngineInvariantTest, TokenOnlyDecodingCatchesUpWhenAListIsFilled) {
+  const auto stepwise = world_.CreateEngine();
+  EngineWorld token_only_world = case_.make();
+  proto::DecoderSetting setting = token_only_world.decoder_setting();
+  setting.set_token_decoding_only(true);
+  token_only_world.SetDecoderSetting(setting);
+  const auto token_only = token_only_world.CreateEngine();
+  for (const std::string& input : case_.inputs) {
+    SCOPED_TRACE(input);
+    stepwise->Reset();
+    token_only->Reset();
+    ASSERT_GT(TypeKeys(*stepwise, input), 0);
+    ASSERT_GT(TypeKeys(*token_only, input), 0);
+    EXPECT_EQ(token_only->GetSegmentCount(), 0);
+    EXPECT_EQ(token_only->FillCandidateList({0, kEnd}), stepwise->FillCandidateList({0, kEnd}));
+    EXPECT_EQ(CandidatesWithRanges(*token_only), CandidatesWithRanges(*stepwise));
+  }
+}
+
 TEST_P(EngineInvariantTest, SeparatorsSetWhileSuspendedAreDecodedOnResume) {
   const auto stepwise = world_.CreateEngine();
   const auto suspended = world_.CreateEngine();
