@@ -551,6 +551,30 @@ TEST_F(KoreanStoryTest, KeystrokesBecomeSyllablesAndWords) {
   EXPECT_EQ(Composition(*engine_), "한");
 }
 
+TEST_F(KoreanStoryTest, WordsBetweenBoundariesAreConvertedAndFixedOneByOne) {
+  ASSERT_EQ(TypeKeys(*engine_, "ㅎㅏㄴㄱㅜㄱ"), 6);
+  ASSERT_TRUE(engine_->SetSeparator(kEnd, 2));
+  ASSERT_EQ(TypeKeys(*engine_, "ㅅㅏㄹㅏㅁ"), 11);
+  EXPECT_THAT(SegmentStrings(*engine_), ElementsAre("한국", "사람"));
+  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
+  EXPECT_EQ(engine_->GetCandidateString(0), "한국");
+  EXPECT_EQ(engine_->GetCandidateRange(0), (Range{0, 6}));
+  ASSERT_TRUE(engine_->SelectCandidate(0));
+  EXPECT_EQ(engine_->GetConvertedSegmentsRange(), (Range{0, 6}));
+  ASSERT_TRUE(engine_->FillCandidateList({6, kEnd}));
+  EXPECT_EQ(engine_->GetCandidateString(0), "사람");
+  // The composition is the confident word at the end.
+  EXPECT_EQ(Composition(*engine_), "사람");
+  ASSERT_TRUE(engine_->UnconvertSegments({0, 6}));
+  EXPECT_EQ(engine_->GetConvertedSegmentsRange(), (Range{0, 0}));
+}
+
+TEST_F(KoreanStoryTest, APrefixIsCompleted) {
+  ASSERT_EQ(TypeKeys(*engine_, "ㅅㅏ"), 2);
+  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
+  EXPECT_THAT(CandidateStrings(*engine_), Contains("사람"));
+}
+
 TEST_F(KoreanStoryTest, AMissingVowelIsInserted) {
   ASSERT_EQ(TypeKeys(*engine_, "ㅎㄴ"), 2);
   ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
