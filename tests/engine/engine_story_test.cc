@@ -486,6 +486,27 @@ TEST_F(LatinStoryTest, TypedWordsAreCompletedAndTyposPutRight) {
 
   ASSERT_EQ(TypeKeys(*engine_, "hello"), 5);
   EXPECT_EQ(Composition(*engine_), "hello");
+
+  // A letter deleted: the word is offered again as a completion.
+  ASSERT_TRUE(engine_->Delete({4, kEnd}));
+  EXPECT_EQ(engine_->GetDecodingRange(), (Range{0, 4}));
+  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
+  EXPECT_THAT(CandidateStrings(*engine_), Contains("hello"));
+}
+
+TEST_F(LatinStoryTest, AChosenLetterHoldsUntilReleased) {
+  ASSERT_EQ(TypeKeys(*engine_, "hello"), 5);
+  ASSERT_TRUE(engine_->FillTokenCandidateList({0, kEnd}));
+  // The composition's letter comes first.
+  const std::vector<std::string> tokens = TokenCandidateStrings(*engine_);
+  ASSERT_FALSE(tokens.empty());
+  EXPECT_EQ(tokens.front(), "h");
+  ASSERT_TRUE(engine_->SelectTokenCandidate(0));
+  ASSERT_NE(FirstToken(*engine_), nullptr);
+  EXPECT_TRUE(engine_->IsTokenSelected(FirstToken(*engine_)));
+  EXPECT_EQ(Composition(*engine_), "hello");
+  ASSERT_TRUE(engine_->UnselectTokens({0, kEnd}));
+  EXPECT_FALSE(engine_->IsTokenSelected(FirstToken(*engine_)));
 }
 
 TEST_F(LatinStoryTest, ASentenceOfWordsBetweenBoundaries) {
