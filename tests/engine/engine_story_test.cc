@@ -373,34 +373,35 @@ TEST_F(PinyinStoryTest, CommittedTextPredictsCompletionsAndNextWords) {
 
 TEST_F(PinyinStoryTest, ALearnedWordRisesAndGoesOnceRemoved) {
   const std::string kLearned = "仁们";
-  ASSERT_EQ(TypeKeys(*engine_, "renmen"), 6);
-  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
-  EXPECT_THAT(CandidateStrings(*engine_), Not(Contains(kLearned)));
+  const std::string kOther = "任们";
+  const auto candidates = [&] {
+    engine_->Reset();
+    EXPECT_EQ(TypeKeys(*engine_, "renmen"), 6);
+    EXPECT_TRUE(engine_->FillCandidateList({0, kEnd}));
+    return CandidateStrings(*engine_);
+  };
+  const auto before = [](const std::vector<std::string>& list, const std::string& first,
+                         const std::string& second) {
+    const auto a = std::find(list.begin(), list.end(), first);
+    const auto b = std::find(list.begin(), list.end(), second);
+    return a != list.end() && b != list.end() && a < b;
+  };
+  EXPECT_THAT(candidates(), Not(Contains(kLearned)));
 
+  // Two words learned for one reading: the one used more comes first, until the other is used
+  // more still.
   const auto accessor = world_.CreateAccessor();
   ASSERT_NE(accessor, nullptr);
   ASSERT_TRUE(accessor->InsertOrUpdate({"ren", "men"}, kLearned, 1, true));
-  engine_->Reset();
-  ASSERT_EQ(TypeKeys(*engine_, "renmen"), 6);
-  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
-  const int32_t first_rank = FindCandidate(*engine_, kLearned);
-  ASSERT_GE(first_rank, 0);
-
-  // Used often, it rises.
-  ASSERT_TRUE(accessor->AddCount({"ren", "men"}, kLearned, 1000));
-  engine_->Reset();
-  ASSERT_EQ(TypeKeys(*engine_, "renmen"), 6);
-  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
-  const int32_t second_rank = FindCandidate(*engine_, kLearned);
-  ASSERT_GE(second_rank, 0);
-  EXPECT_TRUE(second_rank < first_rank || first_rank == 0) << first_rank << " " << second_rank;
+  ASSERT_TRUE(accessor->InsertOrUpdate({"ren", "men"}, kOther, 5, true));
+  EXPECT_TRUE(before(candidates(), kOther, kLearned)) << ::testing::PrintToString(candidates());
+  ASSERT_TRUE(accessor->AddCount({"ren", "men"}, kLearned, 100));
+  EXPECT_TRUE(before(candidates(), kLearned, kOther)) << ::testing::PrintToString(candidates());
 
   ASSERT_TRUE(accessor->RemoveByValue(kLearned));
-  engine_->Reset();
-  ASSERT_EQ(TypeKeys(*engine_, "renmen"), 6);
-  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
-  EXPECT_THAT(CandidateStrings(*engine_), Not(Contains(kLearned)));
-  EXPECT_EQ(Composition(*engine_), "人们");
+  const std::vector<std::string> after = candidates();
+  EXPECT_THAT(after, Not(Contains(kLearned)));
+  EXPECT_THAT(after, Contains(kOther));
 }
 
 TEST_F(PinyinStoryTest, AnotherUserDoesNotSeeTheWordsOfTheFirst) {
