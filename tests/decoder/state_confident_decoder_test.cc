@@ -61,6 +61,15 @@ TEST(ConfidentStates, TheConfidentPathSpellsAWordOfTheModel) {
   EXPECT_FLOAT_EQ(world.from_start().GetBestScore(2), ConfidentStateDecoder::kConfidentScore);
 }
 
+TEST(ConfidentStates, TheOutputIsTheBestScoredWordOfTheJoinedTokens) {
+  const std::vector<StateTestWord> words = {{{"ni"}, "尼", 12, 0}, {{"ni"}, "你", 10, 0}};
+  StateTestWorld world(PinyinFixture(kReading), &words);
+  world.Apply(ConfidentSetting());
+  AddConfident(&world, 0, 1, "ni");
+  world.Pass(0);
+  EXPECT_THAT(world.StatesAt(1), ElementsAre("0-1 你"));
+}
+
 TEST(ConfidentStates, UnconfidentEdgesMakeNoState) {
   StateTestWorld world(PinyinFixture(kReading));
   world.Apply(ConfidentSetting());
