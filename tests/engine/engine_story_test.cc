@@ -404,6 +404,24 @@ TEST_F(PinyinStoryTest, ALearnedWordRisesAndGoesOnceRemoved) {
   EXPECT_THAT(after, Contains(kOther));
 }
 
+TEST_F(PinyinStoryTest, AWordOfTwoReadingsIsOfferedForBothAndMarkedDuplicated) {
+  proto::DecoderSetting setting = world_.decoder_setting();
+  setting.set_duplicate_end_switch(true);
+  world_.SetDecoderSetting(setting);
+  // 你 learned also for the reading ni hao: over nihao it ends at 2 and at 5.
+  ASSERT_TRUE(world_.CreateAccessor()->InsertOrUpdate({"ni", "hao"}, "你", 100, true));
+  engine_->RefreshData();
+  ASSERT_EQ(TypeKeys(*engine_, "nihao"), 5);
+  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
+  std::vector<Range> ni_ranges;
+  for (int32_t i = 0; i < engine_->GetCandidateCount(); ++i) {
+    const bool ni = engine_->GetCandidateString(i) == "你";
+    if (ni) ni_ranges.push_back(engine_->GetCandidateRange(i));
+    EXPECT_EQ(engine_->IsCandidateDuplicated(i), ni) << engine_->GetCandidateString(i);
+  }
+  EXPECT_THAT(ni_ranges, ::testing::UnorderedElementsAre(Range{0, 2}, Range{0, 5}));
+}
+
 TEST_F(PinyinStoryTest, AnotherUserDoesNotSeeTheWordsOfTheFirst) {
   const std::string kLearned = "仁们";
   world_.AddUser("guest");
