@@ -245,5 +245,24 @@ TEST(HmmEngineInputTest, BulkInputOnlyAtTheEndOrOverTheOpenBulkInput) {
   EXPECT_EQ(replaced.end, engine->GetDecodingRange().end);
 }
 
+// A list filled while decoding is suspended decodes the input held back (tokens too), so that
+// nothing of it is lost when decoding resumes.
+TEST(HmmEngineInputTest, AListFilledWhileSuspendedDecodesTheHeldBackInput) {
+  EngineWorld world = PinyinEngineWorld();
+  auto reference = world.CreateEngine();
+  TypeKeys(*reference, "nihaozhongguo");
+  ASSERT_TRUE(reference->FillCandidateList(ToEnd(0)));
+  const std::string expected = Snapshot(*reference);
+
+  auto engine = world.CreateEngine();
+  TypeKeys(*engine, "nihao");
+  engine->SuspendDecoding();
+  TypeKeys(*engine, "zhongguo");
+  ASSERT_TRUE(engine->FillCandidateList(ToEnd(0)));
+  EXPECT_EQ(Snapshot(*engine), expected);
+  engine->ResumeDecoding();
+  EXPECT_EQ(Snapshot(*engine), expected);
+}
+
 }  // namespace
 }  // namespace i18n_input::engine::hmm
