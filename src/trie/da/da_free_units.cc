@@ -203,9 +203,22 @@ uint32_t FreeUnits::FirstFit(const int32_t* offsets, uint32_t count, uint32_t fr
                              uint32_t taken) {
   int64_t lowest = 0;
   for (uint32_t i = 0; i < count; ++i) lowest = std::min<int64_t>(lowest, offsets[i]);
+  // The units of a fit from its anchor: the candidate first, then one per offset.
+  struct Unit {
+    int64_t distance;
+    uint64_t word;
+    uint32_t shift;
+  };
+  Unit units[257];
   Spacings wanted;
-  wanted.Add(-lowest);
-  for (uint32_t i = 0; i < count; ++i) wanted.Add(offsets[i] - lowest);
+  uint64_t farthest_word = 0;
+  for (uint32_t i = 0; i <= count; ++i) {
+    const int64_t distance = (i == 0 ? 0 : offsets[i - 1]) - lowest;
+    units[i] = {distance, static_cast<uint64_t>(distance) / kWordBits,
+                static_cast<uint32_t>(distance % kWordBits)};
+    farthest_word = std::max(farthest_word, units[i].word);
+    wanted.Add(distance);
+  }
   const int64_t first_anchor = std::max<int64_t>(int64_t{from} + lowest, 0);
   const int64_t end_anchor =
       std::min<int64_t>(limit + lowest, static_cast<int64_t>(spacings_.size() * kWordBits));
@@ -214,16 +227,23 @@ uint32_t FreeUnits::FirstFit(const int32_t* offsets, uint32_t count, uint32_t fr
   const auto last_word = static_cast<uint64_t>(end_anchor - 1) / kWordBits;
 
   // Bit i: a fit has its anchor at unit 64 `index` + i.
+  const std::vector<uint64_t>& free = words_[0];
   auto fits_in_word = [&](uint64_t index) {
     const auto anchor = static_cast<int64_t>(index * kWordBits);
-    uint64_t fits = Window(anchor - lowest);
-    for (uint32_t i = 0; i < count && fits != 0; ++i) {
-      const int64_t unit = anchor + offsets[i] - lowest;
-      uint64_t free = Window(unit);
-      if (int64_t{taken} >= unit && int64_t{taken} < unit + kWordBits) {
-        free &= ~Bit(static_cast<uint64_t>(int64_t{taken} - unit));
+    uint64_t fits = ~uint64_t{0};
+    if (index + farthest_word + 1 < free.size()) {
+      for (uint32_t i = 0; i <= count && fits != 0; ++i) {
+        const uint64_t* words = free.data() + index + units[i].word;
+        const uint32_t shift = units[i].shift;
+        fits &= (words[0] >> shift) | ((words[1] << 1) << (kWordBits - 1 - shift));
       }
-      fits &= free;
+    } else {
+      for (uint32_t i = 0; i <= count && fits != 0; ++i) fits &= Window(anchor + units[i].distance);
+    }
+    if (fits == 0) return fits;
+    for (uint32_t i = 1; i <= count; ++i) {
+      const int64_t at = int64_t{taken} - anchor - units[i].distance;
+      if (at >= 0 && at < kWordBits) fits &= ~Bit(static_cast<uint64_t>(at));
     }
     if (anchor < first_anchor) fits &= ~uint64_t{0} << (first_anchor - anchor);
     if (end_anchor - anchor < kWordBits) fits &= (uint64_t{1} << (end_anchor - anchor)) - 1;
@@ -237,7 +257,7 @@ uint32_t FreeUnits::FirstFit(const int32_t* offsets, uint32_t count, uint32_t fr
       if (!spacings_[index].Covers(wanted)) continue;
       const uint64_t fits = fits_in_word(index);
       if (fits != 0) {
-        return static_cast<uint32_t>(int64_t{static_cast<int64_t>(index * kWordBits)} +
+        return static_cast<uint32_t>(static_cast<int64_t>(index * kWordBits) +
                                      std::countr_zero(fits) - lowest);
       }
     }
