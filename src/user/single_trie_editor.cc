@@ -80,9 +80,12 @@ bool Editor::InsertOrUpdate(TextSpan key, TextSpan value, const MemoryChunk* pay
     value_side = &value_node;
   }
 
+  // No record names a string that this edit has just added, so a new string makes a new entry
+  // without a look through the other string's list.
   uint32_t position = 0;
   Record record;
-  if (parts_.FindPair(key_node.list, key_node.id, value_side->id, &position, &record)) {
+  if (!key_node.added && !value_side->added &&
+      parts_.FindPair(key_node.list, key_node.id, value_side->id, &position, &record)) {
     return payload == nullptr || RewritePayload(record.offset, *payload);
   }
   if (may_insert && AddEntry(&key_node, value_side, payload)) {
