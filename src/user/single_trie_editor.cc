@@ -106,7 +106,10 @@ bool Editor::FindNode(TextSpan text, MemoryChunk* scratch, Node* node) const {
 
 bool Editor::FindOrAddNode(TextSpan text, bool fingerprint, bool may_insert, MemoryChunk* scratch,
                            Node* node) {
-  if (FindNode(text, scratch, node)) {
+  node->text = text;
+  node->value = scratch;
+  const bool in_trie = parts_.trie()->Lookup(text.data(), text.size(), &node->id);
+  if (in_trie && parts_.ReadNode(node->id, scratch, &node->list)) {
     if (fingerprint && LoadU16(scratch->data() + kFingerprintOffset) != Fingerprint(text)) {
       char* bytes = scratch->mutable_data();
       if (bytes == nullptr) return false;
@@ -115,7 +118,7 @@ bool Editor::FindOrAddNode(TextSpan text, bool fingerprint, bool may_insert, Mem
     return true;
   }
   // A string that is in the trie without a sound node value is refused rather than overwritten.
-  if (!may_insert || parts_.trie()->Lookup(text.data(), text.size(), &node->id)) return false;
+  if (!may_insert || in_trie) return false;
   if (scratch->size() != kNodeValueSize && !scratch->Resize(kNodeValueSize)) return false;
   char* bytes = scratch->mutable_data();
   if (bytes == nullptr) return false;
