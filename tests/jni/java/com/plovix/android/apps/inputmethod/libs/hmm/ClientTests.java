@@ -93,6 +93,26 @@ final class ClientTests {
     }
   }
 
+  static void managers() throws IOException {
+    try (EngineFactory factory = World.newFactory(null);
+        HmmEngineInterfaceImpl engine = factory.createEngine(World.OWNER, World.USER)) {
+      DataManagerImpl data = factory.getDataManager();
+      isTrue(data.enrollEmptyData("scratch", World.STATIC_DICTIONARY), "empty data enrolled");
+      isTrue(data.withdrawData("scratch"), "and withdrawn");
+      isFalse(data.withdrawData("scratch"), "only once");
+      equal(0, data.getTokenCategoryFromDataId(World.id("words")), "category of the words");
+      isTrue(data.withdrawDataScheme(World.bytes("data_scheme.bin")), "scheme withdrawn");
+      isTrue(data.enrollBuiltInDataScheme("data_scheme_bin", World.bundle), "built-in scheme");
+      isTrue(data.withdrawData(World.id("next")), "the scheme's item is enrolled again");
+
+      SettingManagerImpl settings = factory.getSettingManager();
+      isTrue(settings.enrollSetting(World.OWNER, World.USER, 27, ""), "a setting enrolled");
+      isFalse(settings.enrollSetting(World.OWNER, World.USER, 0, ""), "type 0 refused");
+      engine.refreshData();
+      equal(5, World.type(engine, "nihao"), "the engine works on");
+    }
+  }
+
   static void engineWithoutSettings() {
     try (EngineFactory factory = new EngineFactory();
         HmmEngineInterfaceImpl engine = factory.createEngine("owner", "user")) {
@@ -209,6 +229,7 @@ final class ClientTests {
       isTrue(engine.selectCandidate(best), "selected");
       isFalse(engine.getConvertedSegmentsRange().isFailure(), "converted range");
       engine.fillPredictionCandidateList();
+      equal("", engine.getPredictionCandidateString(-1), "no prediction before the first");
       for (int i = 0; i < engine.getPredictionCandidateCount(); ++i) {
         isTrue(engine.getPredictionCandidateString(i) != null, "prediction text");
       }
