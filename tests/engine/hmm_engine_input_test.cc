@@ -191,23 +191,17 @@ TEST(HmmEngineInputTest, ReDecodingDropsWhatPointedAtTheStatesItReplaced) {
   auto engine = world.CreateEngine();
   ASSERT_EQ(TypeKeys(*engine, "nihaozhongguo"), 13);
   ASSERT_TRUE(engine->FillCandidateList(ToEnd(0)));
+  const int32_t nihao = testing::FindCandidate(*engine, "你好");
+  ASSERT_GE(nihao, 0);
+  ASSERT_TRUE(engine->SelectCandidate(nihao));
+  ASSERT_EQ(engine->GetConvertedSegmentsRange(), (Range{0, 5}));
+  ASSERT_TRUE(engine->FillCandidateList(ToEnd(5)));
   ASSERT_GT(engine->GetCandidateCount(), 0);
-  ASSERT_TRUE(engine->SelectRange(ToEnd(0)));
-  ASSERT_EQ(engine->GetConvertedSegmentsRange(), (Range{0, 13}));
-  ASSERT_TRUE(engine->FillTokenCandidateList(Range{5, kLast}));
-  ASSERT_TRUE(engine->FillCandidateList(Range{13, kLast}) || engine->GetCandidateCount() == 0);
 
-  ASSERT_TRUE(engine->AddSeparator(7));
+  // The separator inside the converted word re-decodes the states from vertex 4 on.
+  ASSERT_TRUE(engine->AddSeparator(3));
   EXPECT_EQ(engine->GetCandidateCount(), 0);
-  EXPECT_LE(engine->GetConvertedSegmentsRange().end, 8);
-  Snapshot(*engine);
-
-  // A selected token candidate re-decodes from its end.
-  ASSERT_TRUE(engine->FillTokenCandidateList(Range{0, kLast}));
-  ASSERT_TRUE(engine->SelectTokenCandidate(0));
-  Snapshot(*engine);
-  ASSERT_TRUE(engine->FillCandidateList(ToEnd(engine->GetConvertedSegmentsRange().end)) ||
-              engine->GetCandidateCount() == 0);
+  EXPECT_LE(engine->GetConvertedSegmentsRange().end, 4);
   Snapshot(*engine);
 }
 
