@@ -46,7 +46,7 @@ final class ForeignInputTests {
   }
 
   // Vectors handed to a native with handle 0 are freed all the same: many large ones leave the
-  // heap where it was.
+  // heap where it was. (Under AddressSanitizer the heap is the sanitizer's and reads as empty.)
   static void bulkInputIsFreed() {
     char[] filler = new char[32 * 1024];
     Arrays.fill(filler, 'x');
