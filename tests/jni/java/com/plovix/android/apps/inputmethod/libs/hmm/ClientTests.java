@@ -121,6 +121,15 @@ final class ClientTests {
       isFalse(engine.selectRange(World.WHOLE), "selection refused");
       equal(0, engine.getSegmentCount(), "no segments");
       equal(new Range(0, 0), engine.getDecodingRange(), "empty input");
+      engine.close();
+      engine.close();
+      equal(0L, engine.handle(), "closed");
+      equal(-1, World.type(engine, "n"), "a closed engine takes no input");
+      factory.close();
+      factory.close();
+      equal(0L, factory.getDataManager().handle(), "the managers go with their factory");
+      isFalse(factory.getDataManager().enrollEmptyData("x", 1), "nothing to enrol into");
+      equal(0L, factory.createEngine("owner", "user").handle(), "no engine from a closed factory");
     }
   }
 
