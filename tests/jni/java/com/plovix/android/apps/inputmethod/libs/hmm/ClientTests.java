@@ -139,7 +139,8 @@ final class ClientTests {
         HmmEngineInterfaceImpl engine = factory.createEngine(World.OWNER, World.USER);
         MutableDictionaryAccessorInterfaceImpl accessor = accessor(factory)) {
       equal(6, World.type(engine, "haoren"), "typed");
-      isFalse(World.candidates(engine).contains(LEARNED), "an unknown word: " + World.candidates(engine));
+      List<String> before = World.candidates(engine);
+      isFalse(before.contains(LEARNED), "an unknown word: " + before);
       isTrue(
           accessor.insertOrUpdate(HAO_REN, PINYIN_PAIR, LEARNED, 5, true, true), "word learned");
       engine.reset();
@@ -345,7 +346,8 @@ final class ClientTests {
       isTrue(accessor.getDictionaryCount() > 0, "count");
       MutableDictionaryAccessorInterface.Entry[] modified = accessor.exportAllModifiedEntries();
       isTrue(World.values(modified).contains("好人"), "modified");
-      MutableDictionaryAccessorInterface.Entry entry = modified[World.values(modified).indexOf("好人")];
+      MutableDictionaryAccessorInterface.Entry entry = modified[World.values(
+          modified).indexOf("好人")];
       equal(new String[] {"hao", "ren"}, entry.tokens, "tokens of the entry");
       equal(2, entry.languageIds.length, "languages of the entry");
       isTrue(entry.modified, "marked modified");
@@ -389,7 +391,8 @@ final class ClientTests {
           tokens[i] = syllables[rest % 6];
           word.append(characters[rest % 6]);
         }
-        isTrue(accessor.insertOrUpdate(tokens, languages, word.toString(), 1, true, true), "stored");
+        isTrue(
+            accessor.insertOrUpdate(tokens, languages, word.toString(), 1, true, true), "stored");
         words.add(word.toString());
       }
       MutableDictionaryAccessorInterface.Entry[] entries = accessor.exportAllEntries();

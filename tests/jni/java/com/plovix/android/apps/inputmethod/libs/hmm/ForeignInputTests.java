@@ -41,7 +41,8 @@ final class ForeignInputTests {
           engine.bulkInputWithNativePointer(0, new Range(0, Range.DEFAULT_VERTEX)),
           "no vector");
       isNull(engine.bulkInputWithNativePointer(bulk(new String[][] {{"ni"}}, 0), null), "no range");
-      equal("0 - []", engine.dumpSourceTokenSequenceVectorPointer(bulk(new String[0][], 0)), "empty");
+      equal(
+          "0 - []", engine.dumpSourceTokenSequenceVectorPointer(bulk(new String[0][], 0)), "empty");
     }
   }
 
