@@ -223,5 +223,27 @@ TEST(HmmEngineInputTest, SuspendedInputIsDecodedOnceOnResume) {
   EXPECT_FALSE(engine->GetHmmEngine()->suspended());
 }
 
+TEST(HmmEngineInputTest, BulkInputOnlyAtTheEndOrOverTheOpenBulkInput) {
+  EngineWorld world = PinyinEngineWorld();
+  auto engine = world.CreateEngine();
+  ASSERT_EQ(TypeKeys(*engine, "ni"), 2);
+  const std::vector<SourceTokenSequence> hao = {{{{"hao", kAnyLanguage}}, 0.0f, 0.0f}};
+  EXPECT_EQ(engine->BulkInput({}, ToEnd(kLast)), kFailedRange);
+  const std::string before = Snapshot(*engine);
+  for (const Range range : {Range{0, 0}, Range{0, 2}, Range{1, kLast}, Range{3, 3}}) {
+    EXPECT_EQ(engine->BulkInput(hao, range), kFailedRange) << range.start << "-" << range.end;
+  }
+  EXPECT_EQ(Snapshot(*engine), before);
+  const Range laid_out = engine->BulkInput(hao, ToEnd(kLast));
+  ASSERT_NE(laid_out, kFailedRange);
+  EXPECT_EQ(laid_out.start, 2);
+  EXPECT_EQ(laid_out.end, engine->GetDecodingRange().end);
+  // A second bulk input over the open one replaces it.
+  const std::vector<SourceTokenSequence> men = {{{{"men", kAnyLanguage}}, 0.0f, 0.0f}};
+  const Range replaced = engine->BulkInput(men, laid_out);
+  EXPECT_EQ(replaced.start, 2);
+  EXPECT_EQ(replaced.end, engine->GetDecodingRange().end);
+}
+
 }  // namespace
 }  // namespace i18n_input::engine::hmm
