@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,8 +16,11 @@
 
 #include "base/log_sink.h"
 #include "base/utf8.h"
+#include "config/data_enrollment.h"
 #include "decoder/input/input_edge.h"
+#include "proto/data.pb.h"
 #include "proto/setting.pb.h"
+#include "storage/memory_chunk.h"
 #include "tests/support/engine_fixtures.h"
 
 namespace i18n_input::engine::hmm::testing {
@@ -352,12 +357,29 @@ class RandomRun {
     if (Uniform(0, 1) == 0) Refresh();
   }
 
+  // Data withdrawn, replaced by bytes that don't load, or put back.
   void WithdrawOrRestoreData() {
-    if (Uniform(0, 1) == 0) {
-      world_.EnrollData();
-    } else {
-      const std::vector<std::string> ids = world_.data_ids();
-      world_.data_manager().RemoveData(ids[Uniform(0, ids.size() - 1)]);
+    const std::vector<std::string> ids = world_.data_ids();
+    const std::string& data_id = ids[Uniform(0, ids.size() - 1)];
+    switch (Uniform(0, 3)) {
+      case 0:
+        world_.data_manager().RemoveData(data_id);
+        break;
+      case 1: {
+        // Damaged bytes under a data type the item may have.
+        static constexpr DataType kTypes[] = {
+            proto::DataInfo::TOKEN_DICTIONARY, proto::DataInfo::STATIC_DICTIONARY,
+            proto::DataInfo::ARRAY_BIGRAM_MODEL, proto::DataInfo::COMPOSED_NGRAM_MODEL,
+            proto::DataInfo::TWIDDLER};
+        MemoryChunk bytes;
+        if (bytes.Resize(Uniform(1, 64)))
+          std::memset(bytes.mutable_data(), Uniform(0, 255), bytes.size());
+        world_.data_manager().AddData(
+            data_id, DataEnrollment(kTypes[Uniform(0, std::size(kTypes) - 1)], bytes));
+        break;
+      }
+      default:
+        world_.EnrollData();
     }
     if (Uniform(0, 1) == 0) Refresh();
   }
@@ -374,8 +396,9 @@ class RandomRun {
         world_.SetSetting(type, bytes);
         break;
       case 2: {
+        // An id that is not enrolled, or one of another kind of data.
         proto::DataIdList ids;
-        ids.add_data_id("unknown_id");
+        ids.add_data_id(Uniform(0, 1) == 0 ? "unknown_id" : world_.fixture().dictionary_id());
         bytes = ids.SerializeAsString();
         world_.SetSetting(type, bytes);
         break;

@@ -373,34 +373,53 @@ TEST_F(PinyinStoryTest, CommittedTextPredictsCompletionsAndNextWords) {
 
 TEST_F(PinyinStoryTest, ALearnedWordRisesAndGoesOnceRemoved) {
   const std::string kLearned = "仁们";
-  ASSERT_EQ(TypeKeys(*engine_, "renmen"), 6);
-  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
-  EXPECT_THAT(CandidateStrings(*engine_), Not(Contains(kLearned)));
+  const std::string kOther = "任们";
+  const auto candidates = [&] {
+    engine_->Reset();
+    EXPECT_EQ(TypeKeys(*engine_, "renmen"), 6);
+    EXPECT_TRUE(engine_->FillCandidateList({0, kEnd}));
+    return CandidateStrings(*engine_);
+  };
+  const auto before = [](const std::vector<std::string>& list, const std::string& first,
+                         const std::string& second) {
+    const auto a = std::find(list.begin(), list.end(), first);
+    const auto b = std::find(list.begin(), list.end(), second);
+    return a != list.end() && b != list.end() && a < b;
+  };
+  EXPECT_THAT(candidates(), Not(Contains(kLearned)));
 
+  // Two words learned for one reading: the one used more comes first, until the other is used
+  // more still.
   const auto accessor = world_.CreateAccessor();
   ASSERT_NE(accessor, nullptr);
   ASSERT_TRUE(accessor->InsertOrUpdate({"ren", "men"}, kLearned, 1, true));
-  engine_->Reset();
-  ASSERT_EQ(TypeKeys(*engine_, "renmen"), 6);
-  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
-  const int32_t first_rank = FindCandidate(*engine_, kLearned);
-  ASSERT_GE(first_rank, 0);
-
-  // Used often, it rises.
-  ASSERT_TRUE(accessor->AddCount({"ren", "men"}, kLearned, 1000));
-  engine_->Reset();
-  ASSERT_EQ(TypeKeys(*engine_, "renmen"), 6);
-  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
-  const int32_t second_rank = FindCandidate(*engine_, kLearned);
-  ASSERT_GE(second_rank, 0);
-  EXPECT_TRUE(second_rank < first_rank || first_rank == 0) << first_rank << " " << second_rank;
+  ASSERT_TRUE(accessor->InsertOrUpdate({"ren", "men"}, kOther, 5, true));
+  EXPECT_TRUE(before(candidates(), kOther, kLearned)) << ::testing::PrintToString(candidates());
+  ASSERT_TRUE(accessor->AddCount({"ren", "men"}, kLearned, 100));
+  EXPECT_TRUE(before(candidates(), kLearned, kOther)) << ::testing::PrintToString(candidates());
 
   ASSERT_TRUE(accessor->RemoveByValue(kLearned));
-  engine_->Reset();
-  ASSERT_EQ(TypeKeys(*engine_, "renmen"), 6);
+  const std::vector<std::string> after = candidates();
+  EXPECT_THAT(after, Not(Contains(kLearned)));
+  EXPECT_THAT(after, Contains(kOther));
+}
+
+TEST_F(PinyinStoryTest, AWordOfTwoReadingsIsOfferedForBothAndMarkedDuplicated) {
+  proto::DecoderSetting setting = world_.decoder_setting();
+  setting.set_duplicate_end_switch(true);
+  world_.SetDecoderSetting(setting);
+  // 你 learned also for the reading ni hao: over nihao it ends at 2 and at 5.
+  ASSERT_TRUE(world_.CreateAccessor()->InsertOrUpdate({"ni", "hao"}, "你", 100, true));
+  engine_->RefreshData();
+  ASSERT_EQ(TypeKeys(*engine_, "nihao"), 5);
   ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
-  EXPECT_THAT(CandidateStrings(*engine_), Not(Contains(kLearned)));
-  EXPECT_EQ(Composition(*engine_), "人们");
+  std::vector<Range> ni_ranges;
+  for (int32_t i = 0; i < engine_->GetCandidateCount(); ++i) {
+    const bool ni = engine_->GetCandidateString(i) == "你";
+    if (ni) ni_ranges.push_back(engine_->GetCandidateRange(i));
+    EXPECT_EQ(engine_->IsCandidateDuplicated(i), ni) << engine_->GetCandidateString(i);
+  }
+  EXPECT_THAT(ni_ranges, ::testing::UnorderedElementsAre(Range{0, 2}, Range{0, 5}));
 }
 
 TEST_F(PinyinStoryTest, AnotherUserDoesNotSeeTheWordsOfTheFirst) {
@@ -486,6 +505,27 @@ TEST_F(LatinStoryTest, TypedWordsAreCompletedAndTyposPutRight) {
 
   ASSERT_EQ(TypeKeys(*engine_, "hello"), 5);
   EXPECT_EQ(Composition(*engine_), "hello");
+
+  // A letter deleted: the word is offered again as a completion.
+  ASSERT_TRUE(engine_->Delete({4, kEnd}));
+  EXPECT_EQ(engine_->GetDecodingRange(), (Range{0, 4}));
+  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
+  EXPECT_THAT(CandidateStrings(*engine_), Contains("hello"));
+}
+
+TEST_F(LatinStoryTest, AChosenLetterHoldsUntilReleased) {
+  ASSERT_EQ(TypeKeys(*engine_, "hello"), 5);
+  ASSERT_TRUE(engine_->FillTokenCandidateList({0, kEnd}));
+  // The composition's letter comes first.
+  const std::vector<std::string> tokens = TokenCandidateStrings(*engine_);
+  ASSERT_FALSE(tokens.empty());
+  EXPECT_EQ(tokens.front(), "h");
+  ASSERT_TRUE(engine_->SelectTokenCandidate(0));
+  ASSERT_NE(FirstToken(*engine_), nullptr);
+  EXPECT_TRUE(engine_->IsTokenSelected(FirstToken(*engine_)));
+  EXPECT_EQ(Composition(*engine_), "hello");
+  ASSERT_TRUE(engine_->UnselectTokens({0, kEnd}));
+  EXPECT_FALSE(engine_->IsTokenSelected(FirstToken(*engine_)));
 }
 
 TEST_F(LatinStoryTest, ASentenceOfWordsBetweenBoundaries) {
@@ -549,6 +589,30 @@ TEST_F(KoreanStoryTest, KeystrokesBecomeSyllablesAndWords) {
   EXPECT_EQ(engine_->GetCandidateString(0), Composition(*engine_));
   ASSERT_TRUE(engine_->Delete({3, kEnd}));
   EXPECT_EQ(Composition(*engine_), "한");
+}
+
+TEST_F(KoreanStoryTest, WordsBetweenBoundariesAreConvertedAndFixedOneByOne) {
+  ASSERT_EQ(TypeKeys(*engine_, "ㅎㅏㄴㄱㅜㄱ"), 6);
+  ASSERT_TRUE(engine_->SetSeparator(kEnd, 2));
+  ASSERT_EQ(TypeKeys(*engine_, "ㅅㅏㄹㅏㅁ"), 11);
+  EXPECT_THAT(SegmentStrings(*engine_), ElementsAre("한국", "사람"));
+  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
+  EXPECT_EQ(engine_->GetCandidateString(0), "한국");
+  EXPECT_EQ(engine_->GetCandidateRange(0), (Range{0, 6}));
+  ASSERT_TRUE(engine_->SelectCandidate(0));
+  EXPECT_EQ(engine_->GetConvertedSegmentsRange(), (Range{0, 6}));
+  ASSERT_TRUE(engine_->FillCandidateList({6, kEnd}));
+  EXPECT_EQ(engine_->GetCandidateString(0), "사람");
+  // The composition is the confident word at the end.
+  EXPECT_EQ(Composition(*engine_), "사람");
+  ASSERT_TRUE(engine_->UnconvertSegments({0, 6}));
+  EXPECT_EQ(engine_->GetConvertedSegmentsRange(), (Range{0, 0}));
+}
+
+TEST_F(KoreanStoryTest, APrefixIsCompleted) {
+  ASSERT_EQ(TypeKeys(*engine_, "ㅅㅏ"), 2);
+  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
+  EXPECT_THAT(CandidateStrings(*engine_), Contains("사람"));
 }
 
 TEST_F(KoreanStoryTest, AMissingVowelIsInserted) {

@@ -24,6 +24,9 @@ MemoryChunk ChunkOf(const std::string& bytes) {
   return chunk;
 }
 
+// The count smoothing of the user dictionaries.
+constexpr int32_t kUserDictionarySmoothing = 100;
+
 // Committed input: one edge of a decided text per position.
 constexpr int32_t kCommittedInput = static_cast<int32_t>(kTargetTokenInput);
 
@@ -105,6 +108,12 @@ void EngineWorld::AddUser(const std::string& user) {
   learned->set_data_id(user_dictionary_id(user));
   SetSetting(kDictionaryDataSettingType, members.SerializeAsString(), user);
   SetSetting(kCompletionDictionaryDataSettingType, members.SerializeAsString(), user);
+  // A word used once weighs little; one used often, nearly all its key's weight.
+  proto::GenerationModelSetting generation;
+  proto::GenerationModelSetting::DictionarySetting* smoothing = generation.add_dictionary_setting();
+  smoothing->set_data_id(user_dictionary_id(user));
+  smoothing->set_smoothing(kUserDictionarySmoothing);
+  SetSetting(kGenerationModelSettingType, generation.SerializeAsString(), user);
 }
 
 void EngineWorld::SetDecoderSetting(const DecoderSetting& setting) {
