@@ -4,12 +4,12 @@ package com.plovix.android.apps.inputmethod.libs.hmm;
  * The entry point of a client: it owns the data manager and the setting manager, and creates
  * engines and dictionary accessors bound to them. Close every engine and accessor before the
  * factory; closing twice is harmless.
+ *
+ * <p>The application loads the native library first ({@code System.loadLibrary("keylattice")});
+ * loading it registers the natives of every peer class. The peers do not load it themselves: the
+ * library's load hook looks this class up, which initialises it while the library is loading.
  */
 public final class EngineFactory implements AutoCloseable {
-  static {
-    System.loadLibrary("keylattice");
-  }
-
   private long handle;
   private final DataManagerImpl dataManager;
   private final SettingManagerImpl settingManager;

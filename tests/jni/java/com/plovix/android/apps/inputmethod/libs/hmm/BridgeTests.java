@@ -17,8 +17,8 @@ public final class BridgeTests {
   public static void main(String[] args) throws Exception {
     ForeignInputs.load(args[0]);
     World.locate(args[1], args[2]);
-    // Loads the library and registers the natives.
-    Class.forName(EngineFactory.class.getName());
+    // Registers the natives of the peer classes.
+    System.loadLibrary("keylattice");
 
     Map<String, Test> tests = new LinkedHashMap<>();
     tests.put("null handles: factory and managers", NullHandleTests::factoryAndManagers);
