@@ -62,7 +62,7 @@ jintArray NewIntArray(JNIEnv* env, const std::vector<int32_t>& ints) {
 
 bool FromJavaString(JNIEnv* env, jstring string, std::string* out) {
   out->clear();
-  if (string == nullptr) return true;
+  if (string == nullptr || Java().string_get_bytes == nullptr) return true;
   if (env->EnsureLocalCapacity(2) != JNI_OK) return false;
   LocalRef bytes(env, env->CallObjectMethod(string, Java().string_get_bytes));
   if (env->ExceptionCheck() || bytes.get() == nullptr) return false;
@@ -74,7 +74,10 @@ bool FromJavaString(JNIEnv* env, jstring string, std::string* out) {
 }
 
 jstring ToJavaString(JNIEnv* env, const std::string& bytes) {
-  if (!FitsJavaArray(bytes.size()) || env->EnsureLocalCapacity(2) != JNI_OK) return nullptr;
+  if (Java().string_from_bytes == nullptr || !FitsJavaArray(bytes.size()) ||
+      env->EnsureLocalCapacity(2) != JNI_OK) {
+    return nullptr;
+  }
   LocalRef array(env, NewJavaBytes(env, bytes.data(), bytes.size()));
   if (array.get() == nullptr) return nullptr;
   auto string = static_cast<jstring>(

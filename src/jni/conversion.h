@@ -32,6 +32,8 @@ inline jlong ToHandle(const void* object) {
 }
 
 // A null string gives the empty string and true. False, with `out` empty, when the VM raised.
+// Without the string class in the cache (the load hook could not find it) every string converts
+// to the empty string, and no Java string is made.
 bool FromJavaString(JNIEnv* env, jstring string, std::string* out);
 // A new Java string of the bytes; null when the VM raised.
 jstring ToJavaString(JNIEnv* env, const std::string& bytes);
