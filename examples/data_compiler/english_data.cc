@@ -1,0 +1,4 @@
+#include "examples/data_compiler/languages.h"
+namespace i18n_input::engine::hmm::examples {
+bool CompileEnglish(const Sources&, std::vector<DataItem>*) { return false; }
+}
