@@ -1,2 +1,243 @@
+// Loads the compiled data of one language (its data scheme and setting scheme) and types each
+// input through the decoders as the engine drives them: the input and token decoders, the state
+// decoder and the Viterbi search. Prints the best sentences after the last key, best first, and
+// how many keys gave no sentence at all.
+//
+//   keylattice_data_check DATA_FOLDER [--keys=utf8] INPUT...
+//
+// Each byte of an input is one key (each character with --keys=utf8, for jamo keystrokes); a
+// space marks a word boundary instead of being typed.
 #include <cstdio>
-int main(){return 0;}
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/utf8.h"
+#include "config/setting_manager.h"
+#include "data/data_manager.h"
+#include "decoder/input/input_decoder.h"
+#include "decoder/input/separator_manager.h"
+#include "decoder/state/ngram_viterbi_decoder_delegate.h"
+#include "decoder/state/state_decoder.h"
+#include "decoder/token/confident_path_tracker.h"
+#include "decoder/token/token_decoder_base.h"
+#include "lattice/lattice_best_path_from_start_recorder.h"
+#include "lattice/lattice_best_path_to_end_recorder.h"
+#include "model/generation/generation_model.h"
+#include "proto/setting.pb.h"
+#include "token/dictionary/token_dictionary_manager.h"
+#include "token/expander/token_expander_manager.h"
+
+namespace i18n_input::engine::hmm {
+namespace {
+
+constexpr char kOwner[] = "example";
+constexpr char kUser[] = "default_user";
+constexpr int8_t kWordBoundary = 2;
+constexpr size_t kShownCandidates = 5;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The decoding pipeline of one input, over the data and settings of one language.
+class Pipeline {
+ public:
+  Pipeline(DataManager* data, SettingManager* settings, const proto::SettingScheme& scheme)
+      : setting_(scheme.decoder()),
+        tokens_(data, settings, kOwner, kUser, false),
+        corrector_tokens_(data, settings, kOwner, kUser, true),
+        expanders_(data, settings, kOwner, kUser),
+        words_(data, settings, kOwner, kUser, kDictionaryDataSettingType) {
+    if (scheme.language_model_ids().data_id_size() > 0) {
+      model_ = data->GetLanguageModel(scheme.language_model_ids().data_id(0));
+    }
+    tokens_.RefreshData();
+    corrector_tokens_.RefreshData();
+    expanders_.RefreshData();
+    words_.RefreshData();
+    token_decoder_ = TokenDecoderRegisterer::Create(setting_.token_decoder().decoder_name(),
+                                                    input_.lattice(), separators_, &token_best_,
+                                                    &token_second_, setting_.token_decoder());
+    if (token_decoder_ == nullptr) return;
+    tracker_ = std::make_unique<ConfidentPathTracker>(&token_decoder_->token_lattice());
+    states_ = std::make_unique<StateDecoder>(&token_decoder_->token_lattice(), &words_, nullptr,
+                                             &separators_, &viterbi_, tracker_.get(), &from_start_,
+                                             &state_best_);
+    input_.ApplyDecoderSetting(setting_);
+    token_best_.Reset(setting_.max_token_edges_per_vertex());
+    token_second_.Reset(setting_.max_token_edges_per_vertex());
+    token_decoder_->ApplyDecoderSetting(setting_);
+    state_best_.Reset(setting_.max_state_edges_per_vertex());
+    delegate_.ApplyDecoderSetting(setting_);
+    delegate_.SetLanguageModel(model_.get());
+    viterbi_.Init({setting_.max_input_vertices(), setting_.viterbi_nodes_per_vertex(),
+                   setting_.transition_score_offset(), setting_.viterbi_prune_margin(),
+                   setting_.viterbi_keep_top_nodes()},
+                  &delegate_);
+    states_->ApplyDecoderSetting(setting_);
+    token_decoder_->SetTokenDictionary(&tokens_);
+    token_decoder_->SetCorrectorTokenDictionary(&corrector_tokens_);
+    token_decoder_->SetTokenExpanderManager(&expanders_);
+    token_decoder_->SetConfidentPathTracker(tracker_.get());
+    states_->SetTokenDictionary(&tokens_);
+    states_->SetGenerationModel(&words_);
+  }
+
+  bool ready() const { return states_ != nullptr; }
+
+  // Types one key; false when the input is full.
+  bool Type(const std::string& key) {
+    const std::vector<ScoredInput> inputs = {{key, 0.0f}};
+    const int vertex = input_.Append(inputs, kKeyedInput);
+    if (vertex < 0) return false;
+    token_best_.Truncate(vertex);
+    const int from = token_decoder_->DecodeFrom(vertex);
+    from_start_.Truncate(from);
+    state_best_.Truncate(from);
+    states_->DecodeFrom(from);
+    RunViterbi(from);
+    int changed = 0;
+    states_->FinishDecoding(from, &changed);
+    if (changed != lib::lattice::kNoVertex) RunViterbi(changed);
+    return true;
+  }
+
+  // Marks a word boundary at the last vertex.
+  void EndWord() {
+    const int last = input_.lattice().GetLastVertex();
+    separators_.Set(last, kWordBoundary);
+  }
+
+  // The texts of the best paths to the last vertex.
+  std::vector<std::string> Candidates() {
+    std::vector<lib::viterbi::NBestPath<DecodingState>> paths;
+    viterbi_.GetNBest(states_->state_lattice().GetLastVertex(), &paths);
+    std::vector<std::string> out;
+    for (const auto& path : paths) {
+      std::string text;
+      for (const DecodingState* state : path.states) {
+        std::string word;
+        state->GetOutputString(&word);
+        if (!text.empty() && Separated(text, word)) text += ' ';
+        text += word;
+      }
+      out.push_back(text);
+    }
+    return out;
+  }
+
+ private:
+  // Latin words are written apart; other scripts are not.
+  static bool Separated(const std::string& before, const std::string& word) {
+    return !word.empty() && static_cast<unsigned char>(word[0]) < 0x80 &&
+           static_cast<unsigned char>(before.back()) < 0x80;
+  }
+
+  // Feeds the best states of every vertex from `from` on to the Viterbi search.
+  void RunViterbi(int from) {
+    const StateLattice& lattice = states_->state_lattice();
+    const int last = lattice.GetLastVertex();
+    from = std::max(from, 1);
+    if (setting_.viterbi_nodes_per_vertex() <= 0 || from > last) return;
+    viterbi_.Truncate(from);
+    for (int vertex = from; vertex <= last; ++vertex) {
+      int fed = 0;
+      for (const DecodingState& state : lattice.GetEdges(vertex)) {
+        if (fed >= setting_.max_viterbi_states_per_vertex()) break;
+        if ((state.flags & DecodingState::kViterbi) == 0) continue;
+        viterbi_.Decode(state.start, state.end, &state);
+        ++fed;
+      }
+    }
+    viterbi_.FinalizeNodeTables(last);
+  }
+
+  proto::DecoderSetting setting_;
+  TokenDictionaryManager tokens_;
+  TokenDictionaryManager corrector_tokens_;
+  TokenExpanderManager expanders_;
+  GenerationModel words_;
+  DataRef<LanguageModelReaderBase> model_;
+  InputDecoder input_;
+  SeparatorManager separators_;
+  lib::lattice::LatticeBestPathToEndRecorder token_best_;
+  lib::lattice::LatticeBestPathToEndRecorder token_second_;
+  lib::lattice::LatticeBestPathFromStartRecorder from_start_;
+  lib::lattice::LatticeBestPathToEndRecorder state_best_;
+  NGramViterbiDecoderDelegate delegate_;
+  lib::viterbi::ViterbiDecoder<DecodingState> viterbi_;
+  std::unique_ptr<TokenDecoderBase> token_decoder_;
+  std::unique_ptr<ConfidentPathTracker> tracker_;
+  std::unique_ptr<StateDecoder> states_;
+};
+
+std::vector<std::string> KeysOf(const std::string& input, bool utf8) {
+  std::vector<std::string> keys;
+  if (!utf8) {
+    for (const char c : input) keys.emplace_back(1, c);
+  } else {
+    SplitUTF8Chars(input.data(), static_cast<int32_t>(input.size()), &keys);
+  }
+  return keys;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: keylattice_data_check DATA_FOLDER [--keys=utf8] INPUT...\n";
+    return 2;
+  }
+  const std::string folder = argv[1];
+  DataManager data;
+  SettingManager settings;
+  const std::string scheme_bytes = ReadFile(folder + "/settings.scheme");
+  proto::SettingScheme scheme;
+  if (!data.LoadDataScheme(ReadFile(folder + "/data.scheme")) ||
+      !scheme.ParseFromString(scheme_bytes) ||
+      !settings.EnrollSettingScheme(kOwner, kUser, scheme_bytes)) {
+    std::cerr << "Unable to load the data or the settings of " << folder << "\n";
+    return 1;
+  }
+  int status = 0;
+  bool utf8 = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string input = argv[i];
+    if (input == "--keys=utf8") {
+      utf8 = true;
+      continue;
+    }
+    Pipeline pipeline(&data, &settings, scheme);
+    if (!pipeline.ready()) {
+      std::cerr << "The decoders of " << folder << " don't build\n";
+      return 1;
+    }
+    int keys = 0, without = 0;
+    for (const std::string& key : KeysOf(input, utf8)) {
+      if (key == " ") {
+        pipeline.EndWord();
+        continue;
+      }
+      if (!pipeline.Type(key)) break;
+      ++keys;
+      if (pipeline.Candidates().empty()) ++without;
+    }
+    const std::vector<std::string> candidates = pipeline.Candidates();
+    std::cout << input << ": " << keys << " keys, " << without << " without candidates\n";
+    for (size_t k = 0; k < candidates.size() && k < kShownCandidates; ++k) {
+      std::cout << "  " << candidates[k] << "\n";
+    }
+    if (candidates.empty() || without > 0) status = 1;
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace i18n_input::engine::hmm
+
+int main(int argc, char** argv) { return i18n_input::engine::hmm::Run(argc, argv); }

@@ -43,9 +43,9 @@ using Readings = std::vector<std::pair<std::string, double>>;  // syllable, prob
 // syllable holds anything else.
 std::string Toneless(std::string_view marked) {
   static const std::map<uint32_t, char> kBase = {
-      {0x101, 'a'}, {0xE1, 'a'}, {0x1CE, 'a'}, {0xE0, 'a'}, {0x113, 'e'}, {0xE9, 'e'},
-      {0x11B, 'e'}, {0xE8, 'e'}, {0xEA, 'e'},  {0x12B, 'i'}, {0xED, 'i'}, {0x1D0, 'i'},
-      {0xEC, 'i'},  {0x14D, 'o'}, {0xF3, 'o'},  {0x1D2, 'o'}, {0xF2, 'o'}, {0x16B, 'u'},
+      {0x101, 'a'}, {0xE1, 'a'},  {0x1CE, 'a'}, {0xE0, 'a'},  {0x113, 'e'}, {0xE9, 'e'},
+      {0x11B, 'e'}, {0xE8, 'e'},  {0xEA, 'e'},  {0x12B, 'i'}, {0xED, 'i'},  {0x1D0, 'i'},
+      {0xEC, 'i'},  {0x14D, 'o'}, {0xF3, 'o'},  {0x1D2, 'o'}, {0xF2, 'o'},  {0x16B, 'u'},
       {0xFA, 'u'},  {0x1D4, 'u'}, {0xF9, 'u'},  {0xFC, 'v'},  {0x1D6, 'v'}, {0x1D8, 'v'},
       {0x1DA, 'v'}, {0x1DC, 'v'}, {0x144, 'n'}, {0x148, 'n'}, {0x1F9, 'n'}, {0x1E3F, 'm'}};
   std::string out;
@@ -66,9 +66,7 @@ uint32_t ParseCodePoint(std::string_view field) {
   if (field.size() < 3 || field.substr(0, 2) != "U+") return 0;
   uint32_t value = 0;
   for (const char c : field.substr(2)) {
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     if (digit < 0) return 0;
     value = value * 16 + static_cast<uint32_t>(digit);
   }
@@ -200,8 +198,7 @@ class Segmenter {
 };
 
 // Counts the bigrams of every run of Han characters in the corpus.
-bool CountCorpus(const std::string& path, const Segmenter& segmenter,
-                 LanguageModelBuilder* model) {
+bool CountCorpus(const std::string& path, const Segmenter& segmenter, LanguageModelBuilder* model) {
   return ForEachLine(path, [&](std::string_view line) {
     std::vector<uint32_t> run;
     const auto flush = [&] {
@@ -266,13 +263,17 @@ proto::TokenExpanderMetaData ExpanderMetadata(proto::TokenExpanderMetaData::Expa
 }
 
 // Each abbreviation expands to the syllables it begins, weighed by how often they are read.
+// The expander gives nothing for a token it doesn't hold, so each syllable expands to itself.
 std::string DecodingExpander(const PinyinTokens& tokens,
                              const std::map<std::string, double>& syllable_counts) {
   std::vector<TrieExpanderSource> sources;
   for (const auto& [text, id] : tokens.ids) {
-    if (tokens.syllables.count(text) != 0) continue;
     TrieExpanderSource& source = sources.emplace_back();
     source.source_id = id;
+    if (tokens.syllables.count(text) != 0) {
+      source.targets.emplace_back(id, 0);
+      continue;
+    }
     double total = 0.0;
     for (const std::string& syllable : tokens.syllables) {
       if (syllable.starts_with(text)) total += syllable_counts.at(syllable);
@@ -285,8 +286,8 @@ std::string DecodingExpander(const PinyinTokens& tokens,
   }
   std::sort(sources.begin(), sources.end(),
             [](const auto& a, const auto& b) { return a.source_id < b.source_id; });
-  return TrieTokenExpanderImage(ExpanderMetadata(proto::TokenExpanderMetaData::PRIMARY_DECODING_EXPANDER),
-                                sources);
+  return TrieTokenExpanderImage(
+      ExpanderMetadata(proto::TokenExpanderMetaData::PRIMARY_DECODING_EXPANDER), sources);
 }
 
 // Each character expands to the syllable tokens that type it.
@@ -326,6 +327,14 @@ bool CompilePinyin(const Sources& sources, std::vector<DataItem>* items) {
   for (const auto& [character, list] : readings) {
     for (const auto& [syllable, p] : list) syllables.insert(syllable);
   }
+  // Interjections read without a vowel (m, n, ng, hm) would stop m and n from abbreviating.
+  std::erase_if(syllables, [](const std::string& syllable) {
+    return syllable.find_first_of("aeiouv") == std::string::npos;
+  });
+  for (auto& [character, list] : readings) {
+    std::erase_if(list, [&](const auto& reading) { return syllables.count(reading.first) == 0; });
+  }
+  std::erase_if(readings, [](const auto& entry) { return entry.second.empty(); });
   PinyinTokens tokens;
   if (!BuildTokens(syllables, &tokens)) {
     std::cerr << "pinyin: the token dictionary doesn't build\n";
@@ -369,19 +378,20 @@ bool CompilePinyin(const Sources& sources, std::vector<DataItem>* items) {
   }
   WordDictionaryStats stats;
   const std::string dictionary = BuildWordDictionary(std::move(entries), 0, &stats);
-  std::cerr << "pinyin: " << stats.entries << " entries under " << stats.keys << " keys ("
-            << unread << " words without a reading, " << stats.dropped
+  std::cerr << "pinyin: " << stats.entries << " entries under " << stats.keys << " keys (" << unread
+            << " words without a reading, " << stats.dropped
             << " entries past the limit of a key)\n";
   if (dictionary.empty()) return false;
 
-  items->push_back({"pinyin_tokens", proto::DataInfo::TOKEN_DICTIONARY,
-                    TypedItemBytes(tokens.dictionary->GetTypeName(),
-                                   SavedImage(*tokens.dictionary))});
-  items->push_back({"pinyin_abbreviations", proto::DataInfo::TOKEN_EXPANDER,
-                    TypedItemBytes("TrieTokenExpander", DecodingExpander(tokens, syllable_counts))});
-  items->push_back({"pinyin_reverse_conversion", proto::DataInfo::TOKEN_EXPANDER,
-                    TypedItemBytes("TrieTokenExpander",
-                                   ReverseConversionExpander(tokens, readings))});
+  items->push_back(
+      {"pinyin_tokens", proto::DataInfo::TOKEN_DICTIONARY,
+       TypedItemBytes(tokens.dictionary->GetTypeName(), SavedImage(*tokens.dictionary))});
+  items->push_back(
+      {"pinyin_abbreviations", proto::DataInfo::TOKEN_EXPANDER,
+       TypedItemBytes("TrieTokenExpander", DecodingExpander(tokens, syllable_counts))});
+  items->push_back(
+      {"pinyin_reverse_conversion", proto::DataInfo::TOKEN_EXPANDER,
+       TypedItemBytes("TrieTokenExpander", ReverseConversionExpander(tokens, readings))});
   items->push_back({"pinyin_words", proto::DataInfo::STATIC_DICTIONARY, dictionary});
   items->push_back({"pinyin_model", proto::DataInfo::COMPOSED_NGRAM_MODEL, model_image});
   for (const DataItem& item : *items) {

@@ -14,8 +14,8 @@ namespace i18n_input::engine::hmm::examples {
 namespace {
 
 std::string ValueData(const WordEntry& entry) {
-  const uint64_t value = uint64_t{CostIndex(entry.value_cost)} |
-                         uint64_t{entry.language_model_id & 0xFFFFFF} << 8;
+  const uint64_t value =
+      uint64_t{CostIndex(entry.value_cost)} | uint64_t{entry.language_model_id & 0xFFFFFF} << 8;
   std::string bytes(8, '\0');
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
   return bytes;
