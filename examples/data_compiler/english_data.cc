@@ -1,6 +1,7 @@
 // The English data: one token per letter (and the apostrophe), typed in either case; the words
 // of a word list keyed by their letters; counts and bigrams from a corpus of quotations.
 #include <iostream>
+#include <map>
 #include <memory>
 #include <unordered_set>
 
@@ -14,6 +15,8 @@ namespace i18n_input::engine::hmm::examples {
 namespace {
 
 constexpr char kApostrophe = '\'';
+// The entry cost of a word spelled with capitals.
+constexpr double kCapitalsCost = 1.5;
 
 bool IsLetter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -60,6 +63,17 @@ bool CompileEnglish(const Sources& sources, std::vector<DataItem>* items) {
   const std::string corpus_path = SourcePath(sources, "corpus");
   if (words_path.empty() || corpus_path.empty()) return false;
 
+  const std::unique_ptr<TokenDictionaryInterface> tokens = LetterTokens();
+  if (tokens == nullptr) {
+    std::cerr << "english: the token dictionary doesn't build\n";
+    return false;
+  }
+  std::map<char, std::string> letter_keys;
+  for (const char c : std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ'")) {
+    letter_keys[c] =
+        TokenKeyText(*tokens, LetterTokenId(static_cast<uint8_t>(c)), kLatinLanguageId);
+  }
+
   SpelledLanguage language;
   language.name = "english";
   std::unordered_set<std::string> listed;
@@ -67,7 +81,11 @@ bool CompileEnglish(const Sources& sources, std::vector<DataItem>* items) {
     if (!IsListedWord(line) || !listed.emplace(line).second) return;
     SpelledWord& word = language.words.emplace_back();
     word.text = std::string(line);
-    for (const char c : line) word.tokens.push_back(LetterTokenId(static_cast<uint8_t>(c)));
+    for (const char c : line) {
+      word.token_keys.push_back(letter_keys.at(c));
+      // Typed in lower case, a word with capitals is the less likely reading.
+      if (c >= 'A' && c <= 'Z') word.entry_cost = kCapitalsCost;
+    }
   });
   if (!read) return false;
   std::cerr << "english: " << language.words.size() << " words\n";
@@ -82,11 +100,6 @@ bool CompileEnglish(const Sources& sources, std::vector<DataItem>* items) {
     return std::nullopt;
   };
 
-  const std::unique_ptr<TokenDictionaryInterface> tokens = LetterTokens();
-  if (tokens == nullptr) {
-    std::cerr << "english: the token dictionary doesn't build\n";
-    return false;
-  }
   items->push_back({"english_tokens", proto::DataInfo::TOKEN_DICTIONARY,
                     TypedItemBytes(tokens->GetTypeName(), SavedImage(*tokens))});
   return CompileSpelledWords(language, corpus_path, items);

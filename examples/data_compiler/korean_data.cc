@@ -7,6 +7,7 @@
 // corrector's dictionary stores the same tokens forward, for its breadth-first walk.
 #include <iostream>
 #include <map>
+#include <memory>
 #include <unordered_set>
 
 #include "base/utf8.h"
@@ -57,17 +58,17 @@ std::vector<uint32_t> Composed(const std::vector<uint32_t>& text) {
   return out;
 }
 
-// One token per syllable; `ids` receives the token id of each.
-std::string SyllableTokens(const std::vector<uint32_t>& syllables, bool reversed,
-                           std::map<uint32_t, uint32_t>* ids) {
+// One token per syllable, its id in `ids`.
+std::vector<KoreanTokenEntry> SyllableTokens(const std::vector<uint32_t>& syllables,
+                                             std::map<uint32_t, uint32_t>* ids) {
   std::vector<KoreanTokenEntry> entries;
   for (const uint32_t syllable : syllables) {
     KoreanTokenEntry& entry = entries.emplace_back();
-    if (!AppendHangulKeystrokes(TextSpan(CodepointToUTF8(syllable)), &entry.keystrokes)) return "";
+    if (!AppendHangulKeystrokes(TextSpan(CodepointToUTF8(syllable)), &entry.keystrokes)) return {};
     entry.id = static_cast<uint32_t>(entries.size()) | kCorrectableToken;
     (*ids)[syllable] = entry.id;
   }
-  return KoreanTokenDictionaryImage(entries, 0, kHangulLanguageId, reversed);
+  return entries;
 }
 
 }  // namespace
@@ -95,23 +96,30 @@ bool CompileKorean(const Sources& sources, std::vector<DataItem>* items) {
   for (const auto& [syllable, id] : syllable_ids) syllables.push_back(syllable);
   std::cerr << "korean: " << words.size() << " words of " << syllables.size() << " syllables\n";
 
-  const std::string backward = SyllableTokens(syllables, true, &syllable_ids);
-  const std::string forward = SyllableTokens(syllables, false, &syllable_ids);
-  if (backward.empty() || forward.empty()) {
+  const std::vector<KoreanTokenEntry> entries = SyllableTokens(syllables, &syllable_ids);
+  const std::string backward = KoreanTokenDictionaryImage(entries, 0, kHangulLanguageId, true);
+  const std::string forward = KoreanTokenDictionaryImage(entries, 0, kHangulLanguageId, false);
+  const std::unique_ptr<TokenDictionaryInterface> tokens =
+      LoadedKoreanTokenDictionary(entries, 0, kHangulLanguageId, true);
+  if (backward.empty() || forward.empty() || tokens == nullptr) {
     std::cerr << "korean: the token dictionaries don't build\n";
     return false;
   }
   items->push_back({"korean_tokens", proto::DataInfo::TOKEN_DICTIONARY,
-                    TypedItemBytes("KoreanTokenDictionary", backward)});
+                    TypedItemBytes(tokens->GetTypeName(), backward)});
   items->push_back({"korean_corrector_tokens", proto::DataInfo::TOKEN_DICTIONARY,
-                    TypedItemBytes("KoreanTokenDictionary", forward)});
+                    TypedItemBytes(tokens->GetTypeName(), forward)});
+  std::map<uint32_t, std::string> syllable_keys;
+  for (const auto& [syllable, id] : syllable_ids) {
+    syllable_keys[syllable] = TokenKeyText(*tokens, id, kHangulLanguageId);
+  }
 
   SpelledLanguage language;
   language.name = "korean";
   for (const std::vector<uint32_t>& word : words) {
     SpelledWord& spelled = language.words.emplace_back();
     spelled.text = TextOf(word);
-    for (const uint32_t c : word) spelled.tokens.push_back(syllable_ids.at(c));
+    for (const uint32_t c : word) spelled.token_keys.push_back(syllable_keys.at(c));
   }
   language.is_word_character = IsSyllable;
   // A corpus word is a dictionary word, or one followed by a short ending.

@@ -46,6 +46,14 @@ bool ReadSentences(const SpelledLanguage& language, const std::string& path,
 
 }  // namespace
 
+std::string TokenKeyText(const TokenDictionaryInterface& dictionary, uint32_t id,
+                         int32_t language) {
+  TokenValue token;
+  token.id = id;
+  token.language = static_cast<int16_t>(language);
+  return dictionary.GetTokenKey(&token) ? token.text : std::string();
+}
+
 bool CompileSpelledWords(const SpelledLanguage& language, const std::string& corpus_path,
                          std::vector<DataItem>* items) {
   std::vector<std::vector<std::string>> sentences;
@@ -79,8 +87,11 @@ bool CompileSpelledWords(const SpelledLanguage& language, const std::string& cor
     const auto count = counts.find(word.text);
     const auto id = model_ids.find(word.text);
     WordEntry& entry = entries.emplace_back();
-    entry.key = TokenKeyOf({word.tokens.rbegin(), word.tokens.rend()});
+    for (auto key = word.token_keys.rbegin(); key != word.token_keys.rend(); ++key) {
+      entry.key += *key;
+    }
     entry.text = word.text;
+    entry.entry_cost = word.entry_cost;
     entry.value_cost =
         -std::log(((count == counts.end() ? 0.0 : count->second) + kUnseenCount) / total);
     entry.language_model_id = id == model_ids.end() ? kUnknownWordId : id->second;

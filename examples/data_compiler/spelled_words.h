@@ -1,6 +1,7 @@
 // What the languages that type each word letter by letter share: a corpus split into sentences
 // of dictionary words, counts and bigrams from it, and the word entries keyed by the tokens of
-// the word's letters (or syllables), last token first.
+// the word's letters (or syllables), last token first. A word's key joins the keys that the
+// token dictionary gives its tokens (`TokenDictionaryInterface::GetTokenKey`).
 #ifndef KEYLATTICE_EXAMPLES_DATA_COMPILER_SPELLED_WORDS_H_
 #define KEYLATTICE_EXAMPLES_DATA_COMPILER_SPELLED_WORDS_H_
 
@@ -14,13 +15,16 @@
 
 #include "examples/data_compiler/compiled_data.h"
 #include "examples/data_compiler/word_dictionary.h"
+#include "token/dictionary/token_dictionary_interface.h"
 
 namespace i18n_input::engine::hmm::examples {
 
 struct SpelledWord {
   std::string text;
-  // The token ids of its letters or syllables, in reading order.
-  std::vector<uint32_t> tokens;
+  // The token keys of its letters or syllables, in reading order.
+  std::vector<std::string> token_keys;
+  // Minus the natural log of P(key | word).
+  double entry_cost = 0.0;
 };
 
 struct SpelledLanguage {
@@ -36,6 +40,9 @@ struct SpelledLanguage {
 
 // Reads the corpus, counts its words and bigrams, and adds the word dictionary and the language
 // model (data ids NAME_words and NAME_model) to `items`.
+// The key of the token `id` in `dictionary`; empty when it has none.
+std::string TokenKeyText(const TokenDictionaryInterface& dictionary, uint32_t id, int32_t language);
+
 bool CompileSpelledWords(const SpelledLanguage& language, const std::string& corpus_path,
                          std::vector<DataItem>* items);
 
