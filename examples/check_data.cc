@@ -6,7 +6,9 @@
 //   keylattice_data_check DATA_FOLDER [--keys=utf8] INPUT...
 //
 // Each byte of an input is one key (each character with --keys=utf8, for jamo keystrokes); a
-// space marks a word boundary instead of being typed.
+// space marks a word boundary instead of being typed. An input written INPUT=TEXT must give TEXT
+// as its best sentence. The exit status is 1 when an input fails that, or when a key gave no
+// sentence; 77 when the folder holds no compiled data.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -38,6 +40,7 @@ constexpr char kOwner[] = "example";
 constexpr char kUser[] = "default_user";
 constexpr int8_t kWordBoundary = 2;
 constexpr size_t kShownCandidates = 5;
+constexpr int kNoData = 77;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -194,6 +197,10 @@ int Run(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
+  if (!std::ifstream(folder + "/data.scheme")) {
+    std::cerr << "No compiled data in " << folder << " (scripts/build-data compiles it)\n";
+    return kNoData;
+  }
   DataManager data;
   SettingManager settings;
   const std::string scheme_bytes = ReadFile(folder + "/settings.scheme");
@@ -207,11 +214,13 @@ int Run(int argc, char** argv) {
   int status = 0;
   bool utf8 = false;
   for (int i = 2; i < argc; ++i) {
-    const std::string input = argv[i];
-    if (input == "--keys=utf8") {
+    const std::string argument = argv[i];
+    if (argument == "--keys=utf8") {
       utf8 = true;
       continue;
     }
+    const size_t equals = argument.find('=');
+    const std::string input = argument.substr(0, equals);
     Pipeline pipeline(&data, &settings, scheme);
     if (!pipeline.ready()) {
       std::cerr << "The decoders of " << folder << " don't build\n";
@@ -233,6 +242,11 @@ int Run(int argc, char** argv) {
       std::cout << "  " << candidates[k] << "\n";
     }
     if (candidates.empty() || without > 0) status = 1;
+    if (equals != std::string::npos &&
+        (candidates.empty() || candidates[0] != argument.substr(equals + 1))) {
+      std::cout << "  expected " << argument.substr(equals + 1) << "\n";
+      status = 1;
+    }
   }
   return status;
 }
