@@ -31,6 +31,9 @@ namespace {
 
 // The attribute of abbreviation tokens: bit 21 of the token id.
 constexpr uint32_t kAbbreviationAttribute = 1;
+// What an abbreviation costs beyond the choice of its syllable, so that a whole syllable is not
+// read as two abbreviations ("kong" as kon-g).
+constexpr double kAbbreviationCost = 3.0;
 // Readings of a word kept beside its most likely one, when at least this share as likely.
 constexpr size_t kMaxReadingsPerWord = 4;
 constexpr double kMinReadingShare = 0.05;
@@ -281,7 +284,8 @@ std::string DecodingExpander(const PinyinTokens& tokens,
     for (const std::string& syllable : tokens.syllables) {
       if (!syllable.starts_with(text)) continue;
       const double share = syllable_counts.at(syllable) / total;
-      source.targets.emplace_back(tokens.ids.at(syllable), CostIndex(-std::log(share)));
+      source.targets.emplace_back(tokens.ids.at(syllable),
+                                  CostIndex(kAbbreviationCost - std::log(share)));
     }
   }
   std::sort(sources.begin(), sources.end(),
