@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "base/callback.h"
 
 #include "tools/token/forward_token_dictionary_writer.h"
 
@@ -218,6 +221,66 @@ TEST(AutoCorrectorTest, FewestEditsDropCorrectionsWhereTypedTokensReach) {
     size_t corrections = 0;
     for (const TokenEdge& edge : bench.tokens_.GetEdges(2)) corrections += edge.corrected;
     EXPECT_EQ(corrections, fewest ? 0u : 2u) << fewest;
+  }
+}
+
+// A model that copies each typed key and offers, beside it, to skip the key: a correction without
+// text from the key's start.
+class SkipKeyCorrectionModel : public CorrectionModelInterface {
+ public:
+  static constexpr char kClassName[] = "SkipKeyCorrectionModel";
+
+  void GenerateCorrections(const InputLattice& lattice, const SeparatorManager& /*separators*/,
+                           const std::vector<int32_t>& vertex_to_level, int32_t vertex,
+                           CorrectionLevels* levels) override {
+    const int32_t level = static_cast<int32_t>(levels->size());
+    CorrectionLevel& corrections = levels->emplace_back();
+    const std::span<const InputEdge> edges = lattice.GetEdges(vertex);
+    for (uint32_t i = 0; i < edges.size(); ++i) {
+      CorrectionEdge copy;
+      copy.start = LevelOfVertex(vertex_to_level, edges[i].start);
+      copy.end = level;
+      copy.input_vertex = vertex;
+      copy.input_ref = i;
+      copy.text = edges[i].text;
+      copy.from_input = true;
+      CorrectionEdge skip = copy;
+      skip.text.clear();
+      skip.edits = 1;
+      corrections.push_back(copy);
+      corrections.push_back(skip);
+    }
+  }
+  bool GetInputPath(const InputLattice& /*lattice*/, const SeparatorManager& /*separators*/,
+                    const CorrectionEdge& correction, InputPathPairs* out) const override {
+    *out = {{correction.input_vertex, correction.input_ref}};
+    return true;
+  }
+};
+
+CorrectionModelInterface* NewSkipKeyModel(const proto::CorrectionModelSetting& /*setting*/) {
+  return new SkipKeyCorrectionModel;
+}
+
+const CorrectionModelRegisterer::Registration kSkipKeyRegistration =
+    CorrectionModelRegisterer::Register(SkipKeyCorrectionModel::kClassName, __FILE__,
+                                        NewPermanentCallback(&NewSkipKeyModel));
+
+TEST(AutoCorrectorTest, AfterASeparatorACorrectionWithoutTextStartsNoPath) {
+  // Typing "ab" and skipping the b reads "a" over both keys, unless a separator stands where
+  // the b begins.
+  const auto dictionary = CorrectorDictionary({"a"});
+  for (const bool separated : {false, true}) {
+    SCOPED_TRACE(separated);
+    CorrectorBench bench(dictionary.get(), SkipKeyCorrectionModel::kClassName, "", 1);
+    bench.Type("a");
+    if (separated) {
+      ASSERT_TRUE(bench.separators_.Set(1, SeparatorManager::kSeparator));
+    }
+    bench.Type("b");
+    const std::vector<Correction> expected =
+        separated ? std::vector<Correction>{} : std::vector<Correction>{{0, 2, "a", 1}};
+    EXPECT_EQ(bench.At(2), expected);
   }
 }
 

@@ -56,6 +56,9 @@ struct LanguageFixture {
   std::map<std::string, uint32_t> token_ids;
   // The language-model word id of each word text.
   std::map<std::string, uint32_t> word_ids;
+  // Whether word keys list their tokens from the first to the last (the breadth-first
+  // decoders' order) rather than from the last to the first.
+  bool keys_first_token_first = false;
   // A data item of type TOKEN_DICTIONARY: the type name and the image.
   std::string token_dictionary_item;
   // A static dictionary image (data type STATIC_DICTIONARY).
@@ -71,7 +74,7 @@ struct LanguageFixture {
 
   // The id of a token text; 0 for one the fixture doesn't hold.
   uint32_t TokenId(const std::string& text) const;
-  // The dictionary key of a sequence of token texts (last token first).
+  // The dictionary key of a sequence of token texts, in the fixture's key order.
   std::string KeyOf(const std::vector<std::string>& tokens) const;
 };
 
@@ -80,6 +83,24 @@ LanguageFixture LatinFixture();
 // `reversed_keystrokes`: the dictionary stores keystroke strings reversed, for the backward
 // matcher; otherwise in reading order, for the breadth-first decoders.
 LanguageFixture KoreanFixture(bool reversed_keystrokes = false);
+
+// The Latin words over a direct token dictionary of the letters (each letter's token index is its
+// code point), keyed first token first.
+LanguageFixture LatinDirectFixture();
+// The Korean words keyed first token first, over the token dictionary of `KoreanFixture`.
+LanguageFixture KoreanForwardKeyFixture(bool reversed_keystrokes);
+
+// A composed n-gram image (data type COMPOSED_NGRAM_MODEL) over the fixture's word table: a
+// bigram model whose successors are the given pairs of word texts, every word's unigram its
+// score.
+std::string NextWordModelImage(const LanguageFixture& fixture,
+                               const std::vector<std::pair<std::string, std::string>>& pairs);
+// A Korean token dictionary of the fixture's syllables, keystrokes in reading order, each token
+// id carrying bit 23 (a token that may become a correction edge).
+std::unique_ptr<TokenDictionaryInterface> KoreanCorrectionTokenDictionary();
+
+// A data item of type TOKEN_DICTIONARY holding the dictionary: its type name and saved image.
+std::string TokenDictionaryItem(const TokenDictionaryInterface& dictionary);
 
 // The dictionary key of a token id sequence given in reading order: token keys last first.
 std::string TokenKeyOfWord(const std::vector<uint32_t>& ids);
