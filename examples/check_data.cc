@@ -3,7 +3,10 @@
 // decoder and the Viterbi search. Prints the best sentences after the last key, best first, and
 // how many keys gave no sentence at all.
 //
-//   keylattice_data_check DATA_FOLDER [--keys=utf8] INPUT...
+//   keylattice_data_check DATA_FOLDER [--keys=utf8] [--engine] INPUT...
+//
+// With --engine, the inputs after it go through an engine of the exported factory instead, and
+// the candidates are those of its conversion candidate list.
 //
 // Each byte of an input is one key (each character with --keys=utf8, for jamo keystrokes); a
 // space marks a word boundary instead of being typed. An input written INPUT=TEXT must give TEXT
@@ -26,6 +29,8 @@
 #include "decoder/state/state_decoder.h"
 #include "decoder/token/confident_path_tracker.h"
 #include "decoder/token/token_decoder_base.h"
+#include "engine/hmm_engine_factory.h"
+#include "engine/hmm_engine_interface.h"
 #include "lattice/lattice_best_path_from_start_recorder.h"
 #include "lattice/lattice_best_path_to_end_recorder.h"
 #include "model/generation/generation_model.h"
@@ -52,7 +57,8 @@ std::string ReadFile(const std::string& path) {
 // The decoding pipeline of one input, over the data and settings of one language.
 class Pipeline {
  public:
-  Pipeline(DataManager* data, SettingManager* settings, const proto::SettingScheme& scheme)
+  Pipeline(DataManagerInterface* data, SettingManagerInterface* settings,
+           const proto::SettingScheme& scheme)
       : setting_(scheme.decoder()),
         tokens_(data, settings, kOwner, kUser, false),
         corrector_tokens_(data, settings, kOwner, kUser, true),
@@ -181,6 +187,64 @@ class Pipeline {
   std::unique_ptr<StateDecoder> states_;
 };
 
+std::vector<std::string> KeysOf(const std::string& input, bool utf8);
+
+// The same input through the engine that the factory creates, its candidate list filled for the
+// whole input.
+class EngineTypist {
+ public:
+  explicit EngineTypist(HmmEngineFactory* factory)
+      : engine_(factory->CreateEngine(kOwner, kUser)) {}
+
+  bool ready() const { return engine_ != nullptr; }
+
+  bool Type(const std::string& key) {
+    const ScoredInput input{key, 0.0f};
+    return engine_->Append({&input, 1}, kKeyedInput) >= 0;
+  }
+
+  void EndWord() { engine_->SetSeparator(engine_->GetDecodingRange().end, kWordBoundary); }
+
+  std::vector<std::string> Candidates() {
+    std::vector<std::string> out;
+    if (!engine_->FillCandidateList({0, HmmEngineInterface::kDefaultVertex})) return out;
+    for (int32_t i = 0; i < engine_->GetCandidateCount(); ++i) {
+      out.push_back(engine_->GetCandidateString(i));
+    }
+    return out;
+  }
+
+ private:
+  std::unique_ptr<HmmEngineInterface> engine_;
+};
+
+// Types the input and prints what it gave; false when it gave no sentence after some key or not
+// the expected one.
+template <typename Typist>
+bool Check(Typist& typist, const std::string& input, const std::string* expected, bool utf8) {
+  int keys = 0, without = 0;
+  for (const std::string& key : KeysOf(input, utf8)) {
+    if (key == " ") {
+      typist.EndWord();
+      continue;
+    }
+    if (!typist.Type(key)) break;
+    ++keys;
+    if (typist.Candidates().empty()) ++without;
+  }
+  const std::vector<std::string> candidates = typist.Candidates();
+  std::cout << input << ": " << keys << " keys, " << without << " without candidates\n";
+  for (size_t k = 0; k < candidates.size() && k < kShownCandidates; ++k) {
+    std::cout << "  " << candidates[k] << "\n";
+  }
+  bool passed = !candidates.empty() && without == 0;
+  if (expected != nullptr && (candidates.empty() || candidates[0] != *expected)) {
+    std::cout << "  expected " << *expected << "\n";
+    passed = false;
+  }
+  return passed;
+}
+
 std::vector<std::string> KeysOf(const std::string& input, bool utf8) {
   std::vector<std::string> keys;
   if (!utf8) {
@@ -193,7 +257,7 @@ std::vector<std::string> KeysOf(const std::string& input, bool utf8) {
 
 int Run(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: keylattice_data_check DATA_FOLDER [--keys=utf8] INPUT...\n";
+    std::cerr << "usage: keylattice_data_check DATA_FOLDER [--keys=utf8] [--engine] INPUT...\n";
     return 2;
   }
   const std::string folder = argv[1];
@@ -201,8 +265,9 @@ int Run(int argc, char** argv) {
     std::cerr << "No compiled data in " << folder << " (scripts/build-data compiles it)\n";
     return kNoData;
   }
-  DataManager data;
-  SettingManager settings;
+  HmmEngineFactory factory;
+  DataManagerInterface& data = *factory.GetDataManager();
+  SettingManagerInterface& settings = *factory.GetSettingManager();
   const std::string scheme_bytes = ReadFile(folder + "/settings.scheme");
   proto::SettingScheme scheme;
   if (!data.LoadDataScheme(ReadFile(folder + "/data.scheme")) ||
@@ -212,41 +277,26 @@ int Run(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  bool utf8 = false;
+  bool utf8 = false, engine = false;
   for (int i = 2; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--keys=utf8") {
-      utf8 = true;
+    if (argument == "--keys=utf8" || argument == "--engine") {
+      (argument == "--engine" ? engine : utf8) = true;
       continue;
     }
     const size_t equals = argument.find('=');
     const std::string input = argument.substr(0, equals);
-    Pipeline pipeline(&data, &settings, scheme);
-    if (!pipeline.ready()) {
-      std::cerr << "The decoders of " << folder << " don't build\n";
-      return 1;
+    const std::string expected = equals == std::string::npos ? "" : argument.substr(equals + 1);
+    const std::string* wanted = equals == std::string::npos ? nullptr : &expected;
+    bool passed = false;
+    if (engine) {
+      EngineTypist typist(&factory);
+      passed = typist.ready() && Check(typist, input, wanted, utf8);
+    } else {
+      Pipeline pipeline(&data, &settings, scheme);
+      passed = pipeline.ready() && Check(pipeline, input, wanted, utf8);
     }
-    int keys = 0, without = 0;
-    for (const std::string& key : KeysOf(input, utf8)) {
-      if (key == " ") {
-        pipeline.EndWord();
-        continue;
-      }
-      if (!pipeline.Type(key)) break;
-      ++keys;
-      if (pipeline.Candidates().empty()) ++without;
-    }
-    const std::vector<std::string> candidates = pipeline.Candidates();
-    std::cout << input << ": " << keys << " keys, " << without << " without candidates\n";
-    for (size_t k = 0; k < candidates.size() && k < kShownCandidates; ++k) {
-      std::cout << "  " << candidates[k] << "\n";
-    }
-    if (candidates.empty() || without > 0) status = 1;
-    if (equals != std::string::npos &&
-        (candidates.empty() || candidates[0] != argument.substr(equals + 1))) {
-      std::cout << "  expected " << argument.substr(equals + 1) << "\n";
-      status = 1;
-    }
+    if (!passed) status = 1;
   }
   return status;
 }
