@@ -6,13 +6,15 @@
 //   keylattice_data_check DATA_FOLDER [--keys=utf8] [--engine] INPUT...
 //
 // With --engine, the inputs after it go through an engine of the exported factory instead, and
-// the candidates are those of its conversion candidate list.
+// the candidates are those of its conversion candidate list; --learn=WORD teaches it a word
+// first, through a dictionary accessor of the factory.
 //
 // Each byte of an input is one key (each character with --keys=utf8, for jamo keystrokes); a
 // space marks a word boundary instead of being typed. An input written INPUT=TEXT must give TEXT
 // as its best sentence. The exit status is 1 when an input fails that, or when a key gave no
 // sentence; 77 when the folder holds no compiled data.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "config/data_enrollment.h"
 #include "config/setting_manager.h"
 #include "data/data_manager.h"
 #include "decoder/input/input_decoder.h"
@@ -37,6 +40,7 @@
 #include "proto/setting.pb.h"
 #include "token/dictionary/token_dictionary_manager.h"
 #include "token/expander/token_expander_manager.h"
+#include "user/accessor_interface.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -189,6 +193,32 @@ class Pipeline {
 
 std::vector<std::string> KeysOf(const std::string& input, bool utf8);
 
+constexpr char kLearnOption[] = "--learn=";
+constexpr int32_t kLearnedCount = 5;
+
+// Teaches the word to the user dictionary of the settings (the first one of the main generation
+// model), enrolled empty in memory when the data holds none, as a keyboard does when a word is
+// committed.
+bool Learn(HmmEngineFactory* factory, const proto::SettingScheme& scheme, const std::string& word) {
+  std::string user_dictionary;
+  for (const auto& item : scheme.dictionary_data().item()) {
+    if (item.kind() == proto::DictionaryDataSetting::Item::USER_DICTIONARY) {
+      user_dictionary = item.data_id();
+      break;
+    }
+  }
+  DataManagerInterface& data = *factory->GetDataManager();
+  if (user_dictionary.empty()) return false;
+  if (!data.HasData(user_dictionary)) {
+    data.AddData(user_dictionary,
+                 DataEnrollment(proto::DataInfo::DOUBLE_TRIE_USER_DICTIONARY, MemoryChunk()));
+  }
+  const auto accessor = factory->CreateDictionaryAccessor(kOwner, kUser, user_dictionary);
+  const bool learned = accessor != nullptr && accessor->InsertOrUpdate(word, kLearnedCount, true);
+  std::cout << "learned " << word << ": " << (learned ? "yes" : "no") << "\n";
+  return learned;
+}
+
 // The same input through the engine that the factory creates, its candidate list filled for the
 // whole input.
 class EngineTypist {
@@ -282,6 +312,10 @@ int Run(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument == "--keys=utf8" || argument == "--engine") {
       (argument == "--engine" ? engine : utf8) = true;
+      continue;
+    }
+    if (argument.starts_with(kLearnOption)) {
+      if (!Learn(&factory, scheme, argument.substr(std::strlen(kLearnOption)))) status = 1;
       continue;
     }
     const size_t equals = argument.find('=');

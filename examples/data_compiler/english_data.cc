@@ -7,9 +7,11 @@
 
 #include "examples/data_compiler/languages.h"
 #include "examples/data_compiler/spelled_words.h"
+#include "proto/token_expander_metadata.pb.h"
 #include "token/dictionary/direct_token_dictionary_builder.h"
 #include "token/token_value.h"
 #include "tools/data/typed_item_writer.h"
+#include "tools/token/token_expander_writer.h"
 
 namespace i18n_input::engine::hmm::examples {
 namespace {
@@ -54,6 +56,21 @@ std::unique_ptr<TokenDictionaryInterface> LetterTokens() {
   options.language = kLatinLanguageId;
   options.uses_reversed_token = false;
   return DirectTokenDictionaryBuilder().Build(options, &entries);
+}
+
+// The reverse conversion of each letter, as a character of a committed word, into the letter
+// token that types it, in either case: the key generator keys learned words with it.
+std::string ReverseConversionExpander() {
+  proto::TokenExpanderMetaData metadata;
+  metadata.set_type(proto::TokenExpanderMetaData::REVERSE_CONVERSION_EXPANDER);
+  metadata.set_category(kAnyCategory);
+  metadata.set_language(kLatinLanguageId);
+  std::vector<InMemoryExpanderSource> sources;
+  for (const char c : std::string("'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) {
+    const uint32_t letter = static_cast<uint8_t>(c);
+    sources.push_back({letter | kCodePointTokenBit, {{LetterTokenId(letter), 0.0f}}});
+  }
+  return InMemoryTokenExpanderImage(metadata, sources);
 }
 
 }  // namespace
@@ -102,6 +119,8 @@ bool CompileEnglish(const Sources& sources, std::vector<DataItem>* items) {
 
   items->push_back({"english_tokens", proto::DataInfo::TOKEN_DICTIONARY,
                     TypedItemBytes(tokens->GetTypeName(), SavedImage(*tokens))});
+  items->push_back({"english_reverse_conversion", proto::DataInfo::TOKEN_EXPANDER,
+                    TypedItemBytes("InMemoryTokenExpander", ReverseConversionExpander())});
   return CompileSpelledWords(language, corpus_path, items);
 }
 

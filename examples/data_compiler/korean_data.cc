@@ -13,10 +13,12 @@
 #include "base/utf8.h"
 #include "examples/data_compiler/languages.h"
 #include "examples/data_compiler/spelled_words.h"
+#include "proto/token_expander_metadata.pb.h"
 #include "token/dictionary/hangul_keystrokes.h"
 #include "token/token_value.h"
 #include "tools/data/typed_item_writer.h"
 #include "tools/token/korean_token_dictionary_writer.h"
+#include "tools/token/token_expander_writer.h"
 
 namespace i18n_input::engine::hmm::examples {
 namespace {
@@ -71,6 +73,20 @@ std::vector<KoreanTokenEntry> SyllableTokens(const std::vector<uint32_t>& syllab
   return entries;
 }
 
+// The reverse conversion of each syllable, as a character of a committed word, into its
+// syllable token: the key generator keys learned words with it.
+std::string ReverseConversionExpander(const std::map<uint32_t, uint32_t>& syllable_ids) {
+  proto::TokenExpanderMetaData metadata;
+  metadata.set_type(proto::TokenExpanderMetaData::REVERSE_CONVERSION_EXPANDER);
+  metadata.set_category(kAnyCategory);
+  metadata.set_language(kHangulLanguageId);
+  std::vector<InMemoryExpanderSource> sources;
+  for (const auto& [syllable, id] : syllable_ids) {
+    sources.push_back({syllable | kCodePointTokenBit, {{id, 0.0f}}});
+  }
+  return InMemoryTokenExpanderImage(metadata, sources);
+}
+
 }  // namespace
 
 bool CompileKorean(const Sources& sources, std::vector<DataItem>* items) {
@@ -88,13 +104,15 @@ bool CompileKorean(const Sources& sources, std::vector<DataItem>* items) {
       if (!IsSyllable(c)) return;
     }
     if (!listed.insert(TextOf(word)).second) return;
-    for (const uint32_t c : word) syllable_ids[c] = 0;
     words.push_back(word);
   });
   if (!read) return false;
+  // Every syllable is a token, so that any word can be typed and learned.
   std::vector<uint32_t> syllables;
-  for (const auto& [syllable, id] : syllable_ids) syllables.push_back(syllable);
-  std::cerr << "korean: " << words.size() << " words of " << syllables.size() << " syllables\n";
+  for (uint32_t syllable = kFirstSyllable; syllable <= kLastSyllable; ++syllable) {
+    syllables.push_back(syllable);
+  }
+  std::cerr << "korean: " << words.size() << " words\n";
 
   const std::vector<KoreanTokenEntry> entries = SyllableTokens(syllables, &syllable_ids);
   const std::string backward = KoreanTokenDictionaryImage(entries, 0, kHangulLanguageId, true);
@@ -109,6 +127,9 @@ bool CompileKorean(const Sources& sources, std::vector<DataItem>* items) {
                     TypedItemBytes(tokens->GetTypeName(), backward)});
   items->push_back({"korean_corrector_tokens", proto::DataInfo::TOKEN_DICTIONARY,
                     TypedItemBytes(tokens->GetTypeName(), forward)});
+  items->push_back(
+      {"korean_reverse_conversion", proto::DataInfo::TOKEN_EXPANDER,
+       TypedItemBytes("InMemoryTokenExpander", ReverseConversionExpander(syllable_ids))});
   std::map<uint32_t, std::string> syllable_keys;
   for (const auto& [syllable, id] : syllable_ids) {
     syllable_keys[syllable] = TokenKeyText(*tokens, id, kHangulLanguageId);
