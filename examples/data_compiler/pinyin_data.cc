@@ -344,6 +344,8 @@ bool CompilePinyin(const Sources& sources, std::vector<DataItem>* items) {
     std::cerr << "pinyin: the token dictionary doesn't build\n";
     return false;
   }
+  std::cerr << "pinyin: " << syllables.size() << " syllables, "
+            << tokens.ids.size() - syllables.size() << " abbreviations\n";
 
   LanguageModelBuilder model([&] {
     std::vector<std::pair<std::string, double>> counts;
