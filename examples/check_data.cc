@@ -7,7 +7,8 @@
 //
 // With --engine, the inputs after it go through an engine of the exported factory instead, and
 // the candidates are those of its conversion candidate list; --learn=WORD teaches it a word
-// first, through a dictionary accessor of the factory.
+// first, through a dictionary accessor of the factory; --predict=WORDS commits the words and
+// prints the engine's next-word predictions.
 //
 // Each byte of an input is one key (each character with --keys=utf8, for jamo keystrokes); a
 // space marks a word boundary instead of being typed. An input written INPUT=TEXT must give TEXT
@@ -194,6 +195,7 @@ class Pipeline {
 std::vector<std::string> KeysOf(const std::string& input, bool utf8);
 
 constexpr char kLearnOption[] = "--learn=";
+constexpr char kPredictOption[] = "--predict=";
 constexpr int32_t kLearnedCount = 5;
 
 // Teaches the word to the user dictionary of the settings (the first one of the main generation
@@ -234,6 +236,27 @@ class EngineTypist {
   }
 
   void EndWord() { engine_->SetSeparator(engine_->GetDecodingRange().end, kWordBoundary); }
+
+  // Commits the words of `text` (separated by spaces) and returns the predicted next words.
+  std::vector<std::string> Predictions(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t end = std::min(text.find(' ', start), text.size());
+      const ScoredInput input{text.substr(start, end - start), 0.0f};
+      // Committed text is fed as target-token input, one edge a word.
+      const int32_t vertex = engine_->Append({&input, 1}, kTargetTokenInput);
+      if (vertex < 0) return out;
+      // Each word ends at a word boundary; the last one asks for the next word.
+      engine_->SetSeparator(vertex, kWordBoundary);
+      start = end + 1;
+    }
+    if (!engine_->FillPredictionCandidateList()) return out;
+    for (int32_t i = 0; i < engine_->GetPredictionCandidateCount(); ++i) {
+      out.push_back(engine_->GetPredictionCandidateString(i));
+    }
+    return out;
+  }
 
   std::vector<std::string> Candidates() {
     std::vector<std::string> out;
@@ -312,6 +335,18 @@ int Run(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument == "--keys=utf8" || argument == "--engine") {
       (argument == "--engine" ? engine : utf8) = true;
+      continue;
+    }
+    if (argument.starts_with(kPredictOption)) {
+      const std::string committed = argument.substr(std::strlen(kPredictOption));
+      EngineTypist typist(&factory);
+      const std::vector<std::string> next =
+          typist.ready() ? typist.Predictions(committed) : std::vector<std::string>();
+      std::cout << committed << " ...\n";
+      for (size_t k = 0; k < next.size() && k < kShownCandidates; ++k) {
+        std::cout << "  " << next[k] << "\n";
+      }
+      if (next.empty()) status = 1;
       continue;
     }
     if (argument.starts_with(kLearnOption)) {
