@@ -34,9 +34,13 @@ constexpr uint32_t kAbbreviationAttribute = 1;
 // What an abbreviation costs beyond the choice of its syllable, so that a whole syllable is not
 // read as two abbreviations ("kong" as kon-g).
 constexpr double kAbbreviationCost = 3.0;
-// Readings of a word kept beside its most likely one, when at least this share as likely.
+// The likeliest readings of a word are kept, however rare: a character's rare reading is often
+// the only one in some words (的 is read di in 的确). A reading costs a share of how much less
+// likely it is than the word's likeliest one, at most kMaxReadingCost: the characters'
+// frequencies say little about the word.
 constexpr size_t kMaxReadingsPerWord = 4;
-constexpr double kMinReadingShare = 0.05;
+constexpr double kReadingCostShare = 0.5;
+constexpr double kMaxReadingCost = 3.0;
 // The longest word the corpus segmenter looks up, in characters.
 constexpr size_t kMaxSegmentLength = 12;
 
@@ -131,8 +135,7 @@ std::vector<std::pair<std::vector<const std::string*>, double>> WordReadings(
     }
     std::sort(next.begin(), next.end(),
               [](const auto& a, const auto& b) { return a.second > b.second; });
-    const double floor = next.front().second * kMinReadingShare;
-    while (next.size() > kMaxReadingsPerWord || next.back().second < floor) next.pop_back();
+    if (next.size() > kMaxReadingsPerWord) next.resize(kMaxReadingsPerWord);
     beam = std::move(next);
   }
   return beam;
@@ -369,6 +372,7 @@ bool CompilePinyin(const Sources& sources, std::vector<DataItem>* items) {
     if (word_readings.empty()) ++unread;
     const auto id = model_ids.find(word.text);
     for (const auto& [syllable_list, p] : word_readings) {
+      const double likeliest = word_readings.front().second;
       std::vector<uint32_t> ids;  // last syllable first
       for (auto s = syllable_list.rbegin(); s != syllable_list.rend(); ++s) {
         ids.push_back(tokens.ids.at(**s));
@@ -377,7 +381,7 @@ bool CompilePinyin(const Sources& sources, std::vector<DataItem>* items) {
       WordEntry& entry = entries.emplace_back();
       entry.key = TokenKeyOf(ids);
       entry.text = word.text;
-      entry.entry_cost = -std::log(p);
+      entry.entry_cost = std::min(kMaxReadingCost, -kReadingCostShare * std::log(p / likeliest));
       entry.value_cost = -std::log(word.count / total);
       entry.language_model_id = id == model_ids.end() ? kUnknownWordId : id->second;
     }
