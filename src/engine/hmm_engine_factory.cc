@@ -47,33 +47,44 @@ const TokenDecoderRegisterer::Registration kTokenDecoderRegistration =
 class HmmEngineFactory::Impl {
  public:
   std::unique_ptr<HmmEngineInterface> CreateEngine(const std::string& owner_id,
-                                                   const std::string& user_id) {
-    auto engine = std::make_unique<HmmEngine>(owner_id, user_id, &data_manager_, &setting_manager_);
-    engine->RefreshData();
-    return engine;
-  }
-
+                                                   const std::string& user_id);
   std::unique_ptr<MutableDictionaryAccessorInterface> CreateDictionaryAccessor(
       const std::string& owner_id, const std::string& user_id,
-      const std::string& dictionary_data_id) {
-    return std::make_unique<MutableDictionaryAccessor>(owner_id, user_id, dictionary_data_id,
-                                                       &data_manager_, &setting_manager_);
-  }
-
+      const std::string& dictionary_data_id);
   std::unique_ptr<MutableDictionaryAccessorInterface> CreateDictionaryAccessor(
-      const std::string& owner_id, const std::string& user_id) {
-    return std::make_unique<MutableDictionaryAccessor>(owner_id, user_id, &data_manager_,
-                                                       &setting_manager_);
-  }
+      const std::string& owner_id, const std::string& user_id);
 
   DataManager& data_manager() { return data_manager_; }
   SettingManager& setting_manager() { return setting_manager_; }
 
  private:
-  // Destroyed in reverse: the setting manager first, then the data manager.
+  // Built in this order and destroyed in reverse: the setting manager goes first, then the
+  // data manager, which releases every loaded item.
   DataManager data_manager_;
   SettingManager setting_manager_;
 };
+
+std::unique_ptr<HmmEngineInterface> HmmEngineFactory::Impl::CreateEngine(
+    const std::string& owner_id, const std::string& user_id) {
+  auto engine = std::make_unique<HmmEngine>(owner_id, user_id, &data_manager_, &setting_manager_);
+  engine->RefreshData();
+  return engine;
+}
+
+std::unique_ptr<MutableDictionaryAccessorInterface>
+HmmEngineFactory::Impl::CreateDictionaryAccessor(const std::string& owner_id,
+                                                 const std::string& user_id,
+                                                 const std::string& dictionary_data_id) {
+  return std::make_unique<MutableDictionaryAccessor>(owner_id, user_id, dictionary_data_id,
+                                                     &data_manager_, &setting_manager_);
+}
+
+std::unique_ptr<MutableDictionaryAccessorInterface>
+HmmEngineFactory::Impl::CreateDictionaryAccessor(const std::string& owner_id,
+                                                 const std::string& user_id) {
+  return std::make_unique<MutableDictionaryAccessor>(owner_id, user_id, &data_manager_,
+                                                     &setting_manager_);
+}
 
 HmmEngineFactory::HmmEngineFactory() : impl_(std::make_unique<Impl>()) {}
 
