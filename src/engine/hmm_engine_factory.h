@@ -15,7 +15,8 @@ class HmmEngineInterface;
 class MutableDictionaryAccessorInterface;
 class SettingManagerInterface;
 
-class HmmEngineFactory {
+// The one class that the shared library exports besides the Java VM's load hooks.
+class __attribute__((visibility("default"))) HmmEngineFactory {
  public:
   // Holds the two managers; defined where the engine is built.
   class Impl;
