@@ -15,8 +15,12 @@ class HmmEngineInterface;
 class MutableDictionaryAccessorInterface;
 class SettingManagerInterface;
 
-// The one class that the shared library exports besides the Java VM's load hooks.
-class __attribute__((visibility("default"))) HmmEngineFactory {
+// The library builds with hidden symbols; the factory is the class it exports.
+#ifndef KEYLATTICE_EXPORTED
+#define KEYLATTICE_EXPORTED __attribute__((visibility("default")))
+#endif
+
+class KEYLATTICE_EXPORTED HmmEngineFactory {
  public:
   // Holds the two managers; defined where the engine is built.
   class Impl;

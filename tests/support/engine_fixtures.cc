@@ -74,7 +74,7 @@ EngineWorld::EngineWorld(LanguageFixture fixture, DecoderSetting setting)
   SetDataIds(kPredictionLanguageModelIdsSettingType, {next_word_model_id()});
   proto::MutableDictionaryAccessorSetting accessor;
   // The property's flag: keys list their tokens from the last to the first.
-  accessor.set_forward_token_order(!fixture_.keys_first_token_first);
+  accessor.set_forward_token_order(fixture_.key_order == WordKeyOrder::kLastTokenFirst);
   SetSetting(kMutableDictionaryAccessorSettingType, accessor.SerializeAsString());
   AddUser(kUser);
   SetDecoderSetting(setting);
@@ -204,10 +204,13 @@ DecoderSetting KoreanEngineSetting() {
 
 EngineWorld PinyinEngineWorld() { return EngineWorld(PinyinFixture(), PinyinEngineSetting()); }
 
-EngineWorld LatinEngineWorld() { return EngineWorld(LatinDirectFixture(), LatinEngineSetting()); }
+EngineWorld LatinEngineWorld() {
+  return EngineWorld(LatinDirectFixture(WordKeyOrder::kReadingOrder), LatinEngineSetting());
+}
 
 EngineWorld KoreanEngineWorld() {
-  return EngineWorld(KoreanForwardKeyFixture(/*reversed_keystrokes=*/true), KoreanEngineSetting());
+  return EngineWorld(KoreanFixture(/*reversed_keystrokes=*/true, WordKeyOrder::kReadingOrder),
+                     KoreanEngineSetting());
 }
 
 int32_t TypeKeys(HmmEngineInterface& engine, const std::string& text, int32_t input_type) {
