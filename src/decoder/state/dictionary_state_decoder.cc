@@ -201,11 +201,13 @@ void DictionaryStateDecoder::TokenLatticeMatcherDelegate::AddStates(
     if (!iterator->GetCurrent(&entry)) continue;
     if (corrected && (entry.flags & kExactInputEntryFlag) != 0) continue;
     DecodingState state = prototype;
-    SetWordOfState(entry, &state);
-    state.flags |= DecodingState::kViterbi;
-    if (entry.complete != 0) state.flags |= DecodingState::kComplete;
+    state.id = entry.id;
+    state.flags = WordFlags(entry) | DecodingState::kViterbi;
     if (corrected) state.flags |= DecodingState::kCorrected;
+    state.attribute = entry.attribute;
+    state.second_attribute = entry.second_attribute;
     state.edge_score = edge_base + entry.entry_score;
+    state.channel_score = entry.score;
     const float own_score = state.edge_score + state.channel_score + state_bonus;
     state.score = best_to_start + own_score;
     state.bonus_score = 0.0f;

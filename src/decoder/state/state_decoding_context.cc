@@ -5,17 +5,6 @@
 
 namespace i18n_input::engine::hmm {
 
-void SetWordOfState(const EntryData& entry, DecodingState* state) {
-  state->id = entry.id;
-  state->flags = 0;
-  if (entry.single_source != 0) state->flags |= DecodingState::kSingleSource;
-  if (entry.user_score != EntryData::kNoScore) state->flags |= DecodingState::kUserWord;
-  if (entry.read_only != 0) state->flags |= DecodingState::kReadOnly;
-  state->attribute = entry.attribute;
-  state->second_attribute = entry.second_attribute;
-  state->channel_score = entry.score;
-}
-
 bool StateDecodingContext::StorePath(std::span<const int16_t> run, DecodingState* state) const {
   if (run.empty()) return false;
   const std::optional<uint32_t> offset = path_store->Append(state->end, run);

@@ -20,16 +20,10 @@
 #include "lattice/lattice.h"
 #include "lattice/lattice_best_path_from_start_recorder.h"
 #include "lattice/lattice_best_path_to_end_recorder.h"
-#include "model/generation/entry_data.h"
 
 namespace i18n_input::engine::hmm {
 
 using StateLattice = lib::lattice::Lattice<DecodingState>;
-
-// Fills what a state takes from the merged record of its word: the id, the attributes, the
-// generation-model score as channel score, and the single-source, user-word and read-only flags
-// (the other flags are cleared).
-void SetWordOfState(const EntryData& entry, DecodingState* state);
 
 // A token edge whose text is not what was typed: unconfident, and its token differs from the
 // token matched in the dictionary.

@@ -1,6 +1,6 @@
 // The base of the sub-state decoders whose states are words of their generation model (the
-// dictionary, T13n and breadth-first decoders): the model answers for every state they made,
-// by the state's word id.
+// dictionary, T13n, breadth-first and auto-completion decoders): the model answers for every
+// state they made, by the state's word id.
 #ifndef KEYLATTICE_DECODER_STATE_WORD_STATE_DECODER_H_
 #define KEYLATTICE_DECODER_STATE_WORD_STATE_DECODER_H_
 
@@ -41,7 +41,8 @@ class WordStateDecoder : public StateDecoderBase {
 
   const StateDecodingContext context_;
   const StateDecoderOptions options_;
-  // Set by each decoder's SetGenerationModel; borrowed, may be null.
+  // Set by each decoder's SetGenerationModel (the auto-completion decoder binds its completion
+  // model once); borrowed, may be null.
   const GenerationModelInterface* generation_model_ = nullptr;
   const TokenDictionaryInterface* token_dictionary_ = nullptr;
 };
