@@ -53,7 +53,7 @@ int Write(const std::string& folder) {
   SetIds(settings.mutable_prediction_language_model_ids(), next);
   *settings.mutable_decoder() = PinyinEngineSetting();
   settings.mutable_mutable_dictionary_accessor()->set_forward_token_order(
-      !fixture.keys_first_token_first);
+      fixture.key_order == WordKeyOrder::kLastTokenFirst);
 
   proto::DataScheme scheme;
   proto::DataInfo* info = scheme.add_data_info();

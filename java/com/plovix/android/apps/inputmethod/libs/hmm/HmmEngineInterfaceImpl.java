@@ -61,7 +61,8 @@ public final class HmmEngineInterfaceImpl implements AutoCloseable {
    */
   public Range bulkInputWithHandwritingLatticeNativePointer(
       long latticePointer, Range range, int[] segmentation) {
-    return nativeBulkInputWithHandwritingLatticeNativePointer(handle(), latticePointer, range, segmentation);
+    return nativeBulkInputWithHandwritingLatticeNativePointer(
+        handle(), latticePointer, range, segmentation);
   }
 
   public boolean setSeparator(int position, int value) {
@@ -313,11 +314,14 @@ public final class HmmEngineInterfaceImpl implements AutoCloseable {
 
   static native int nativeAppend(long handle, ScoredInput[] inputs, int inputType);
 
-  static native int nativeAddInputEdge(long handle, int start, int end, ScoredInput input, int inputType);
+  static native int nativeAddInputEdge(
+      long handle, int start, int end, ScoredInput input, int inputType);
 
-  static native Range nativeBulkInputWithNativePointer(long handle, long sequencesPointer, Range range);
+  static native Range nativeBulkInputWithNativePointer(
+      long handle, long sequencesPointer, Range range);
 
-  static native Range nativeBulkInputWithHandwritingLatticeNativePointer(long handle, long latticePointer, Range range, int[] segmentation);
+  static native Range nativeBulkInputWithHandwritingLatticeNativePointer(
+      long handle, long latticePointer, Range range, int[] segmentation);
 
   static native boolean nativeSetSeparator(long handle, int position, int value);
 
@@ -437,5 +441,6 @@ public final class HmmEngineInterfaceImpl implements AutoCloseable {
 
   static native boolean nativeUnselectTokens(long handle, Range range);
 
-  static native String nativeDumpSourceTokenSequenceVectorPointer(long handle, long sequencesPointer);
+  static native String nativeDumpSourceTokenSequenceVectorPointer(
+      long handle, long sequencesPointer);
 }

@@ -78,7 +78,8 @@ public final class MutableDictionaryAccessorInterfaceImpl
       int count,
       boolean modified,
       boolean isFullyMatch) {
-    return nativeInsertOrUpdate(handle(), tokens, languageIds, value, count, modified, isFullyMatch);
+    return nativeInsertOrUpdate(
+        handle(), tokens, languageIds, value, count, modified, isFullyMatch);
   }
 
   @Override
@@ -182,10 +183,16 @@ public final class MutableDictionaryAccessorInterfaceImpl
   static native boolean nativeInsertOrUpdate(
       long handle, String[] tokens, String value, int count, boolean modified);
 
-  static native boolean nativeInsertOrUpdate(long handle, String value, int count, boolean modified);
+  static native boolean nativeInsertOrUpdate(
+      long handle, String value, int count, boolean modified);
 
   static native boolean nativeAddCount(
-      long handle, String[] tokens, int[] languageIds, String value, int count, boolean isFullyMatch);
+      long handle,
+      String[] tokens,
+      int[] languageIds,
+      String value,
+      int count,
+      boolean isFullyMatch);
 
   static native boolean nativeAddCount(long handle, String[] tokens, String value, int count);
 

@@ -25,6 +25,7 @@ public final class BridgeTests {
     tests.put("null handles: engine", NullHandleTests::engine);
     tests.put("null handles: accessor", NullHandleTests::accessor);
     tests.put("null arguments", ClientTests::nullArguments);
+    tests.put("data and setting managers", ClientTests::managers);
     tests.put("engine without settings", ClientTests::engineWithoutSettings);
     tests.put("a client's life", ClientTests::clientLife);
     tests.put("engine read-out", ClientTests::engineReadOut);

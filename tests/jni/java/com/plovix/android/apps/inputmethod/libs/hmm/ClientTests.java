@@ -93,6 +93,26 @@ final class ClientTests {
     }
   }
 
+  static void managers() throws IOException {
+    try (EngineFactory factory = World.newFactory(null);
+        HmmEngineInterfaceImpl engine = factory.createEngine(World.OWNER, World.USER)) {
+      DataManagerImpl data = factory.getDataManager();
+      isTrue(data.enrollEmptyData("scratch", World.STATIC_DICTIONARY), "empty data enrolled");
+      isTrue(data.withdrawData("scratch"), "and withdrawn");
+      isFalse(data.withdrawData("scratch"), "only once");
+      equal(0, data.getTokenCategoryFromDataId(World.id("words")), "category of the words");
+      isTrue(data.withdrawDataScheme(World.bytes("data_scheme.bin")), "scheme withdrawn");
+      isTrue(data.enrollBuiltInDataScheme("data_scheme_bin", World.bundle), "built-in scheme");
+      isTrue(data.withdrawData(World.id("next")), "the scheme's item is enrolled again");
+
+      SettingManagerImpl settings = factory.getSettingManager();
+      isTrue(settings.enrollSetting(World.OWNER, World.USER, 27, ""), "a setting enrolled");
+      isFalse(settings.enrollSetting(World.OWNER, World.USER, 0, ""), "type 0 refused");
+      engine.refreshData();
+      equal(5, World.type(engine, "nihao"), "the engine works on");
+    }
+  }
+
   static void engineWithoutSettings() {
     try (EngineFactory factory = new EngineFactory();
         HmmEngineInterfaceImpl engine = factory.createEngine("owner", "user")) {
@@ -101,6 +121,15 @@ final class ClientTests {
       isFalse(engine.selectRange(World.WHOLE), "selection refused");
       equal(0, engine.getSegmentCount(), "no segments");
       equal(new Range(0, 0), engine.getDecodingRange(), "empty input");
+      engine.close();
+      engine.close();
+      equal(0L, engine.handle(), "closed");
+      equal(-1, World.type(engine, "n"), "a closed engine takes no input");
+      factory.close();
+      factory.close();
+      equal(0L, factory.getDataManager().handle(), "the managers go with their factory");
+      isFalse(factory.getDataManager().enrollEmptyData("x", 1), "nothing to enrol into");
+      equal(0L, factory.createEngine("owner", "user").handle(), "no engine from a closed factory");
     }
   }
 
@@ -110,7 +139,8 @@ final class ClientTests {
         HmmEngineInterfaceImpl engine = factory.createEngine(World.OWNER, World.USER);
         MutableDictionaryAccessorInterfaceImpl accessor = accessor(factory)) {
       equal(6, World.type(engine, "haoren"), "typed");
-      isFalse(World.candidates(engine).contains(LEARNED), "an unknown word: " + World.candidates(engine));
+      List<String> before = World.candidates(engine);
+      isFalse(before.contains(LEARNED), "an unknown word: " + before);
       isTrue(
           accessor.insertOrUpdate(HAO_REN, PINYIN_PAIR, LEARNED, 5, true, true), "word learned");
       engine.reset();
@@ -209,6 +239,7 @@ final class ClientTests {
       isTrue(engine.selectCandidate(best), "selected");
       isFalse(engine.getConvertedSegmentsRange().isFailure(), "converted range");
       engine.fillPredictionCandidateList();
+      equal("", engine.getPredictionCandidateString(-1), "no prediction before the first");
       for (int i = 0; i < engine.getPredictionCandidateCount(); ++i) {
         isTrue(engine.getPredictionCandidateString(i) != null, "prediction text");
       }
@@ -315,7 +346,8 @@ final class ClientTests {
       isTrue(accessor.getDictionaryCount() > 0, "count");
       MutableDictionaryAccessorInterface.Entry[] modified = accessor.exportAllModifiedEntries();
       isTrue(World.values(modified).contains("好人"), "modified");
-      MutableDictionaryAccessorInterface.Entry entry = modified[World.values(modified).indexOf("好人")];
+      MutableDictionaryAccessorInterface.Entry entry = modified[World.values(
+          modified).indexOf("好人")];
       equal(new String[] {"hao", "ren"}, entry.tokens, "tokens of the entry");
       equal(2, entry.languageIds.length, "languages of the entry");
       isTrue(entry.modified, "marked modified");
@@ -359,7 +391,8 @@ final class ClientTests {
           tokens[i] = syllables[rest % 6];
           word.append(characters[rest % 6]);
         }
-        isTrue(accessor.insertOrUpdate(tokens, languages, word.toString(), 1, true, true), "stored");
+        isTrue(
+            accessor.insertOrUpdate(tokens, languages, word.toString(), 1, true, true), "stored");
         words.add(word.toString());
       }
       MutableDictionaryAccessorInterface.Entry[] entries = accessor.exportAllEntries();

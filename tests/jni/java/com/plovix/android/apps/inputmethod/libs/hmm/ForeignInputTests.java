@@ -41,12 +41,13 @@ final class ForeignInputTests {
           engine.bulkInputWithNativePointer(0, new Range(0, Range.DEFAULT_VERTEX)),
           "no vector");
       isNull(engine.bulkInputWithNativePointer(bulk(new String[][] {{"ni"}}, 0), null), "no range");
-      equal("0 - []", engine.dumpSourceTokenSequenceVectorPointer(bulk(new String[0][], 0)), "empty");
+      equal(
+          "0 - []", engine.dumpSourceTokenSequenceVectorPointer(bulk(new String[0][], 0)), "empty");
     }
   }
 
   // Vectors handed to a native with handle 0 are freed all the same: many large ones leave the
-  // heap where it was.
+  // heap where it was. (Under AddressSanitizer the heap is the sanitizer's and reads as empty.)
   static void bulkInputIsFreed() {
     char[] filler = new char[32 * 1024];
     Arrays.fill(filler, 'x');

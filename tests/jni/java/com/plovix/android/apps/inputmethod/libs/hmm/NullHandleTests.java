@@ -30,7 +30,8 @@ final class NullHandleTests {
     isFalse(DataManagerImpl.nativeWithdrawData(0, "d"), "withdraw");
     isFalse(DataManagerImpl.nativeWithdrawDataScheme(0, new byte[] {1}), "withdraw scheme");
     isFalse(DataManagerImpl.nativeEnrollDataScheme(0, new byte[] {1}), "scheme");
-    isFalse(DataManagerImpl.nativeEnrollBuiltInDataScheme(0, "lm_bin", World.bundle), "blob scheme");
+    isFalse(
+        DataManagerImpl.nativeEnrollBuiltInDataScheme(0, "lm_bin", World.bundle), "blob scheme");
     isFalse(DataManagerImpl.nativeEnrollMutableDictFd(0, "d", 2, FileDescriptor.in, 0, 1, 0), "fd");
     isFalse(DataManagerImpl.nativeEnrollEmptyMutableDict(0, "d", 2, 0), "empty dictionary");
     equal(0, DataManagerImpl.nativeGetTokenCategoryFromDataId(0, "d"), "token category");
