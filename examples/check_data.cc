@@ -8,12 +8,14 @@
 // With --engine, the inputs after it go through an engine of the exported factory instead, and
 // the candidates are those of its conversion candidate list; --learn=WORD teaches it a word
 // first, through a dictionary accessor of the factory; --predict=WORDS commits the words and
-// prints the engine's next-word predictions.
+// prints the engine's next-word predictions (--predict=WORDS~NEXT: NEXT must be among them).
 //
 // Each byte of an input is one key (each character with --keys=utf8, for jamo keystrokes); a
 // space marks a word boundary instead of being typed. An input written INPUT=TEXT must give TEXT
-// as its best sentence. The exit status is 1 when an input fails that, or when a key gave no
-// sentence; 77 when the folder holds no compiled data.
+// as its best sentence, one written INPUT~TEXT must give TEXT among its candidates. The exit
+// status is 1 when an input fails that, or when a key gave no sentence; 77 when the folder holds
+// no compiled data.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/utf8.h"
@@ -194,6 +197,43 @@ class Pipeline {
 
 std::vector<std::string> KeysOf(const std::string& input, bool utf8);
 
+// What an argument expects of the texts that it gives: none, the first, or one of them.
+struct Expectation {
+  enum Kind { kNone, kFirst, kAmong };
+  Kind kind = kNone;
+  std::string text;
+
+  // Splits "INPUT=TEXT" or "INPUT~TEXT" (the first of the two marks) into the input and what it
+  // expects; `among_only` reads only "~".
+  static std::pair<std::string, Expectation> Parse(const std::string& argument, bool among_only) {
+    const size_t mark = argument.find_first_of(among_only ? "~" : "=~");
+    if (mark == std::string::npos) return {argument, {}};
+    return {argument.substr(0, mark),
+            {argument[mark] == '=' ? kFirst : kAmong, argument.substr(mark + 1)}};
+  }
+
+  // Prints what was expected when the texts fail it.
+  bool Met(const std::vector<std::string>& texts) const {
+    bool met = true;
+    if (kind == kFirst) met = !texts.empty() && texts[0] == text;
+    if (kind == kAmong) met = std::find(texts.begin(), texts.end(), text) != texts.end();
+    if (!met) std::cout << "  expected " << (kind == kFirst ? "" : "among them: ") << text << "\n";
+    return met;
+  }
+};
+
+// Prints the first texts, then where the expected one stands when it is further down.
+void Show(const std::vector<std::string>& texts, const Expectation& expected) {
+  for (size_t k = 0; k < texts.size() && k < kShownCandidates; ++k) {
+    std::cout << "  " << texts[k] << "\n";
+  }
+  const auto found = std::find(texts.begin(), texts.end(), expected.text);
+  if (expected.kind == Expectation::kAmong && found != texts.end() &&
+      found - texts.begin() >= static_cast<std::ptrdiff_t>(kShownCandidates)) {
+    std::cout << "  " << (found - texts.begin() + 1) << ". " << *found << "\n";
+  }
+}
+
 constexpr char kLearnOption[] = "--learn=";
 constexpr char kPredictOption[] = "--predict=";
 constexpr int32_t kLearnedCount = 5;
@@ -274,7 +314,7 @@ class EngineTypist {
 // Types the input and prints what it gave; false when it gave no sentence after some key or not
 // the expected one.
 template <typename Typist>
-bool Check(Typist& typist, const std::string& input, const std::string* expected, bool utf8) {
+bool Check(Typist& typist, const std::string& input, const Expectation& expected, bool utf8) {
   int keys = 0, without = 0;
   for (const std::string& key : KeysOf(input, utf8)) {
     if (key == " ") {
@@ -287,15 +327,8 @@ bool Check(Typist& typist, const std::string& input, const std::string* expected
   }
   const std::vector<std::string> candidates = typist.Candidates();
   std::cout << input << ": " << keys << " keys, " << without << " without candidates\n";
-  for (size_t k = 0; k < candidates.size() && k < kShownCandidates; ++k) {
-    std::cout << "  " << candidates[k] << "\n";
-  }
-  bool passed = !candidates.empty() && without == 0;
-  if (expected != nullptr && (candidates.empty() || candidates[0] != *expected)) {
-    std::cout << "  expected " << *expected << "\n";
-    passed = false;
-  }
-  return passed;
+  Show(candidates, expected);
+  return expected.Met(candidates) && !candidates.empty() && without == 0;
 }
 
 std::vector<std::string> KeysOf(const std::string& input, bool utf8) {
@@ -338,32 +371,28 @@ int Run(int argc, char** argv) {
       continue;
     }
     if (argument.starts_with(kPredictOption)) {
-      const std::string committed = argument.substr(std::strlen(kPredictOption));
+      const auto [committed, expected] =
+          Expectation::Parse(argument.substr(std::strlen(kPredictOption)), true);
       EngineTypist typist(&factory);
       const std::vector<std::string> next =
           typist.ready() ? typist.Predictions(committed) : std::vector<std::string>();
       std::cout << committed << " ...\n";
-      for (size_t k = 0; k < next.size() && k < kShownCandidates; ++k) {
-        std::cout << "  " << next[k] << "\n";
-      }
-      if (next.empty()) status = 1;
+      Show(next, expected);
+      if (next.empty() || !expected.Met(next)) status = 1;
       continue;
     }
     if (argument.starts_with(kLearnOption)) {
       if (!Learn(&factory, scheme, argument.substr(std::strlen(kLearnOption)))) status = 1;
       continue;
     }
-    const size_t equals = argument.find('=');
-    const std::string input = argument.substr(0, equals);
-    const std::string expected = equals == std::string::npos ? "" : argument.substr(equals + 1);
-    const std::string* wanted = equals == std::string::npos ? nullptr : &expected;
+    const auto [input, expected] = Expectation::Parse(argument, false);
     bool passed = false;
     if (engine) {
       EngineTypist typist(&factory);
-      passed = typist.ready() && Check(typist, input, wanted, utf8);
+      passed = typist.ready() && Check(typist, input, expected, utf8);
     } else {
       Pipeline pipeline(&data, &settings, scheme);
-      passed = pipeline.ready() && Check(pipeline, input, wanted, utf8);
+      passed = pipeline.ready() && Check(pipeline, input, expected, utf8);
     }
     if (!passed) status = 1;
   }

@@ -93,6 +93,8 @@ bool CompileEnglish(const Sources& sources, std::vector<DataItem>* items) {
 
   SpelledLanguage language;
   language.name = "english";
+  // The breadth-first word decoder grows words letter by letter.
+  language.key_order = KeyOrder::kFirstTokenFirst;
   std::unordered_set<std::string> listed;
   const bool read = ForEachLine(words_path, [&](std::string_view line) {
     if (!IsListedWord(line) || !listed.emplace(line).second) return;

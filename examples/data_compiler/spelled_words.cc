@@ -54,6 +54,18 @@ std::string TokenKeyText(const TokenDictionaryInterface& dictionary, uint32_t id
   return dictionary.GetTokenKey(&token) ? token.text : std::string();
 }
 
+std::string WordKey(const std::vector<std::string>& token_keys, KeyOrder order) {
+  std::string key;
+  if (order == KeyOrder::kFirstTokenFirst) {
+    for (const std::string& token_key : token_keys) key += token_key;
+  } else {
+    for (auto token_key = token_keys.rbegin(); token_key != token_keys.rend(); ++token_key) {
+      key += *token_key;
+    }
+  }
+  return key;
+}
+
 bool CompileSpelledWords(const SpelledLanguage& language, const std::string& corpus_path,
                          std::vector<DataItem>* items) {
   std::vector<std::vector<std::string>> sentences;
@@ -87,9 +99,7 @@ bool CompileSpelledWords(const SpelledLanguage& language, const std::string& cor
     const auto count = counts.find(word.text);
     const auto id = model_ids.find(word.text);
     WordEntry& entry = entries.emplace_back();
-    for (auto key = word.token_keys.rbegin(); key != word.token_keys.rend(); ++key) {
-      entry.key += *key;
-    }
+    entry.key = WordKey(word.token_keys, language.key_order);
     entry.text = word.text;
     entry.entry_cost = word.entry_cost;
     entry.value_cost =

@@ -1,7 +1,9 @@
 // What the languages that type each word letter by letter share: a corpus split into sentences
 // of dictionary words, counts and bigrams from it, and the word entries keyed by the tokens of
-// the word's letters (or syllables), last token first. A word's key joins the keys that the
-// token dictionary gives its tokens (`TokenDictionaryInterface::GetTokenKey`).
+// the word's letters (or syllables). A word's key joins the keys that the token dictionary gives
+// its tokens (`TokenDictionaryInterface::GetTokenKey`), in the order that the settings' word
+// decoders read: last token first for the decoder that matches backwards from each key, first
+// token first for the breadth-first decoders that grow words key by key.
 #ifndef KEYLATTICE_EXAMPLES_DATA_COMPILER_SPELLED_WORDS_H_
 #define KEYLATTICE_EXAMPLES_DATA_COMPILER_SPELLED_WORDS_H_
 
@@ -27,6 +29,12 @@ struct SpelledWord {
   double entry_cost = 0.0;
 };
 
+// The order in which a word key joins the keys of its tokens.
+enum class KeyOrder {
+  kLastTokenFirst,
+  kFirstTokenFirst,
+};
+
 struct SpelledLanguage {
   // For messages and data ids.
   std::string name;
@@ -36,13 +44,17 @@ struct SpelledLanguage {
   // The dictionary word that a word of the corpus stands for, if any.
   std::function<std::optional<std::string>(std::string_view)> dictionary_word;
   uint32_t token_category = 0;
+  KeyOrder key_order = KeyOrder::kLastTokenFirst;
 };
 
-// Reads the corpus, counts its words and bigrams, and adds the word dictionary and the language
-// model (data ids NAME_words and NAME_model) to `items`.
 // The key of the token `id` in `dictionary`; empty when it has none.
 std::string TokenKeyText(const TokenDictionaryInterface& dictionary, uint32_t id, int32_t language);
 
+// The dictionary key of a word, its token keys joined in `order`.
+std::string WordKey(const std::vector<std::string>& token_keys, KeyOrder order);
+
+// Reads the corpus, counts its words and bigrams, and adds the word dictionary and the language
+// model (data ids NAME_words and NAME_model) to `items`.
 bool CompileSpelledWords(const SpelledLanguage& language, const std::string& corpus_path,
                          std::vector<DataItem>* items);
 
