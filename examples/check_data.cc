@@ -105,6 +105,10 @@ class Pipeline {
     token_decoder_->SetConfidentPathTracker(tracker_.get());
     states_->SetTokenDictionary(&tokens_);
     states_->SetGenerationModel(&words_);
+    // The examples write the words of a sentence apart in one script or not at all.
+    if (setting_.candidate_separator_rule_size() > 0) {
+      separator_ = setting_.candidate_separator_rule(0).separator();
+    }
   }
 
   bool ready() const { return states_ != nullptr; }
@@ -142,7 +146,7 @@ class Pipeline {
       for (const DecodingState* state : path.states) {
         std::string word;
         state->GetOutputString(&word);
-        if (!text.empty() && Separated(text, word)) text += ' ';
+        if (!text.empty() && !word.empty()) text += separator_;
         text += word;
       }
       out.push_back(text);
@@ -151,12 +155,6 @@ class Pipeline {
   }
 
  private:
-  // Latin words are written apart; other scripts are not.
-  static bool Separated(const std::string& before, const std::string& word) {
-    return !word.empty() && static_cast<unsigned char>(word[0]) < 0x80 &&
-           static_cast<unsigned char>(before.back()) < 0x80;
-  }
-
   // Feeds the best states of every vertex from `from` on to the Viterbi search.
   void RunViterbi(int from) {
     const StateLattice& lattice = states_->state_lattice();
@@ -177,6 +175,7 @@ class Pipeline {
   }
 
   proto::DecoderSetting setting_;
+  std::string separator_;
   TokenDictionaryManager tokens_;
   TokenDictionaryManager corrector_tokens_;
   TokenExpanderManager expanders_;

@@ -137,6 +137,8 @@ bool CompileKorean(const Sources& sources, std::vector<DataItem>* items) {
 
   SpelledLanguage language;
   language.name = "korean";
+  // The breadth-first word decoder grows words syllable by syllable.
+  language.key_order = KeyOrder::kFirstTokenFirst;
   for (const std::vector<uint32_t>& word : words) {
     SpelledWord& spelled = language.words.emplace_back();
     spelled.text = TextOf(word);

@@ -115,8 +115,8 @@ public final class Demo {
   private static void tour(File root) throws IOException {
     String[][] samples = {
       {"pinyin", "nihaoshijie", "woaibeijingtiananmen", "zhongguorenmin", "nihaoshij"},
-      {"english", "hello world", "helo world", "the quick brown fox", "beautif"},
-      {"korean", "ㅎㅏㄴㄱㅜㄱㅅㅏㄹㅏㅁ", "ㄷㅔㅂㅣㅇㅏㄴ", "ㅎㄴㄱㅜㄱ"},
+      {"english", "hello world", "helo world", "tge", "beautif"},
+      {"korean", "ㅎㅏㄴㄱㅜㄱ ㅅㅏㄹㅏㅁ", "ㄷㅔㅂㅣㅇㅏㄴ", "ㅎㄴㄱㅜㄱ"},
     };
     for (String[] sample : samples) {
       out.println(sample[0] + ":");
