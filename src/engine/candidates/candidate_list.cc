@@ -479,6 +479,10 @@ void CandidateList::ApplyVerbatimRule() {
   if (second.type() != kConfidentStateType || !second.has_flag(Candidate::kFullMatchSingleToken)) {
     return;
   }
+  // A typed word that covers less of the range than the first candidate doesn't stand for the
+  // same input: a sentence of exactly typed words would otherwise yield to its first word, since
+  // the separators between the words are in its text but not in its input.
+  if (second.GetEndVertex() < candidates_[0].GetEndVertex()) return;
   if (GetCandidateInputString(0) != TextOf(&candidates_[0]) &&
       GetCandidateInputString(1) == TextOf(&candidates_[1])) {
     SwapCandidates(0, 1);
