@@ -1,6 +1,7 @@
 #include "engine/composition_manager.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "base/logging.h"
@@ -27,8 +28,7 @@ void CompositionManager::Clear() {
 }
 
 bool CompositionManager::Reset() {
-  Clear();
-  try {
+  Rebuild(/*show_empty=*/true, [this] {
     if (viterbi_decoder_ != nullptr && state_lattice_ != nullptr) {
       std::vector<lib::viterbi::NBestPath<DecodingState>> paths;
       viterbi_decoder_->GetNBest(state_lattice_->GetLastVertex(), &paths);
@@ -40,40 +40,41 @@ bool CompositionManager::Reset() {
       AppendStateSegments(path);
     }
     AppendInputStretch();
-  } catch (const std::bad_alloc&) {
-    segments_.clear();
-    LOG(ERROR) << "Out of memory building the composition";
-  }
-  Notify();
+  });
   return true;
 }
 
 bool CompositionManager::SetFromState(const DecodingState& state) {
-  segments_.clear();
-  try {
+  Rebuild(/*show_empty=*/false, [this, &state] {
     if (segment_builder_ != nullptr) segments_.emplace_back(*segment_builder_, state);
-  } catch (const std::bad_alloc&) {
-    segments_.clear();
-    LOG(ERROR) << "Out of memory building the composition of one state";
-  }
-  Notify();
+  });
   return true;
 }
 
 bool CompositionManager::SetFromCandidate(const Candidate& candidate) {
   if (IsShowingCandidate(candidate)) return true;
-  Clear();
-  try {
+  Rebuild(/*show_empty=*/true, [this, &candidate] {
     StatePath path;
     CollectStatePathWithCandidate(candidate, &path);
     AppendStateSegments(path);
     AppendInputStretch();
+  });
+  return true;
+}
+
+void CompositionManager::Rebuild(bool show_empty, const std::function<void()>& build) {
+  if (show_empty) {
+    Clear();
+  } else {
+    segments_.clear();
+  }
+  try {
+    build();
   } catch (const std::bad_alloc&) {
     segments_.clear();
-    LOG(ERROR) << "Out of memory building the composition of a candidate";
+    LOG(ERROR) << "Out of memory building the composition";
   }
   Notify();
-  return true;
 }
 
 Range CompositionManager::GetConvertedRange() const {
@@ -135,7 +136,7 @@ void CompositionManager::CollectStatePathWithCandidate(const Candidate& candidat
   if (last == 0 || !state_lattice_->IsConnected(0, last)) return;
   const int32_t start = candidate.GetStartVertex();
   const int32_t end = candidate.GetEndVertex();
-  const TokenSequence states = candidate.GetStates();
+  const std::span<const DecodingState* const> states = candidate.GetStates();
   const Range tracked = tracker_ != nullptr ? tracker_->GetRange() : Range{};
   int from = end;
   if (tracked.start < tracked.end) {

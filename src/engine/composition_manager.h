@@ -5,6 +5,7 @@
 #ifndef KEYLATTICE_ENGINE_COMPOSITION_MANAGER_H_
 #define KEYLATTICE_ENGINE_COMPOSITION_MANAGER_H_
 
+#include <functional>
 #include <vector>
 
 #include "decoder/input/input_edge.h"
@@ -67,6 +68,9 @@ class CompositionManager {
  private:
   using StatePath = std::vector<const DecodingState*>;
 
+  // Empties the composition (telling the delegate when `show_empty`), builds the new one and
+  // tells the delegate; out of memory, the composition stays empty.
+  void Rebuild(bool show_empty, const std::function<void()>& build);
   // A path of states from vertex 0 through what is tracked to the last vertex; empty when the
   // state lattice does not connect them.
   void CollectStatePath(StatePath* path) const;

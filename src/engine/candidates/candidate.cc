@@ -78,8 +78,8 @@ void Candidate::UpdateType() {
   type_ = kCompletionSequenceCandidateType;
 }
 
-TokenSequence Candidate::GetStates() const {
-  if (state_ != nullptr) return {state_};
+std::span<const DecodingState* const> Candidate::GetStates() const {
+  if (state_ != nullptr) return {&state_, 1};
   if (sequences_ == nullptr || sequences_->empty()) return {};
   return sequences_->sequences().front();
 }

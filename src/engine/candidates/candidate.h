@@ -6,6 +6,7 @@
 #define KEYLATTICE_ENGINE_CANDIDATES_CANDIDATE_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -45,7 +46,8 @@ class Candidate {
   const DecodingState* GetState() const { return state_; }
   const TokenSequenceList* GetTokenSequences() const { return sequences_; }
   // The states the candidate shows: its state, or its first sequence; empty when it has none.
-  TokenSequence GetStates() const;
+  // Valid while the candidate and its sequences are unchanged.
+  std::span<const DecodingState* const> GetStates() const;
 
   // The start of its state, or of the first state of its first sequence; the end of its state,
   // or of the last state of its first sequence.

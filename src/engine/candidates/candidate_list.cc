@@ -8,11 +8,11 @@
 #include <numeric>
 #include <utility>
 
-#include "base/crc.h"
 #include "base/logging.h"
 #include "config/twiddler.h"
 #include "engine/candidates/character_count.h"
 #include "lattice/scored_edge_comparator.h"
+#include "model/generation/contribution.h"
 #include "model/generation/generation_model_interface.h"
 
 namespace i18n_input::engine::hmm {
@@ -35,16 +35,6 @@ constexpr int32_t kNoLimit = 2147483647;
 const std::vector<Token>& NoTokens() {
   static const std::vector<Token>* const tokens = new std::vector<Token>();
   return *tokens;
-}
-
-uint16_t TextKey(const std::string& text) {
-  const CRC* crc = CRC::Default(16, 0);
-  if (crc == nullptr) return 0;
-  uint64_t lo = 0;
-  uint64_t hi = 0;
-  crc->Empty(&lo, &hi);
-  crc->Extend(&lo, &hi, text.data(), text.size());
-  return static_cast<uint16_t>(lo);
 }
 
 bool HoldsOneStateSequenceOf(const Candidate& candidate, const DecodingState* state) {
@@ -216,7 +206,7 @@ uint16_t CandidateList::GetCandidateKey(Candidate* candidate) {
   const DecodingState* state = candidate->GetState();
   uint16_t key = 0;
   if (state != nullptr && state->start == range_.start && state->GetOutputKey(&key)) return key;
-  return TextKey(TextOf(candidate));
+  return WordFingerprint(TextOf(candidate));
 }
 
 bool CandidateList::AddCandidate(Candidate candidate, float score) {
@@ -276,7 +266,8 @@ void CandidateList::Overwrite(Candidate* existing, Candidate candidate) {
 bool CandidateList::MergeCandidate(Candidate* existing, Candidate candidate, float score) {
   if (existing->IsSequence()) {
     if (candidate.IsSequence()) {
-      existing->AddTokenSequence(candidate.GetStates(), score);
+      const std::span<const DecodingState* const> states = candidate.GetStates();
+      existing->AddTokenSequence(TokenSequence(states.begin(), states.end()), score);
     } else {
       existing->AddState(*candidate.GetState());
     }

@@ -67,12 +67,14 @@ class CandidateList {
   const CandidateListSettings& settings() const { return settings_; }
 
   void ClearDataSourceLimits();
-  // At most `limit` candidates from data source `index`; a negative index is refused.
+  // At most `limit` candidates from data source `index` (a member index of a generation model);
+  // an index outside 0 to 255 is refused with an ERROR line.
   void SetDataSourceLimit(int32_t index, int32_t limit);
   void ClearSeparatorRules();
   // The text put between two words of a sequence candidate that are both of the language.
   void SetSeparatorRule(int32_t language, const std::string& text);
-  // The twiddler that may rework each fill; borrowed, may be null.
+  // The twiddler that may rework each fill; borrowed, may be null. Whatever it does to the list
+  // (through the operations below), the fill then goes on over what it left.
   void SetTwiddler(Twiddler* twiddler) { twiddler_ = twiddler; }
 
   // Collects the candidates for the range. False, with the list untouched, when the range's end

@@ -80,7 +80,7 @@ bool PredictionCandidateList::CommittedEdgeAt(int vertex, const InputEdge** edge
 }
 
 bool PredictionCandidateList::IsCommittedInput() const {
-  if (input_lattice_ == nullptr) return false;
+  if (input_lattice_ == nullptr || separators_ == nullptr) return false;
   const int last = input_lattice_->GetLastVertex();
   const InputEdge* edge = nullptr;
   for (int v = 1; v <= last; ++v) {
