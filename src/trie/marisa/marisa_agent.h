@@ -94,6 +94,20 @@ class MarisaAgent {
   uint32_t child_louds_pos_ = 0;
   // Nodes a predictive search may still visit: a sound trie never needs more than it has.
   uint64_t predictive_steps_left_ = 0;
+
+  // The children of the node that a lookup last left by a child, with the first byte of each
+  // child's label once it has been read. Lattice searches extend one node by many bytes in
+  // turn; with the table each label is restored once instead of once a byte.
+  struct ChildTable {
+    static constexpr int16_t kUnread = -1;     // a link whose text was not read yet
+    static constexpr int16_t kDamaged = -2;    // a link whose text could not be restored
+    static constexpr int16_t kLinkBase = 256;  // a link's first byte, plus this
+    const void* image = nullptr;
+    uint32_t node = 0;
+    uint32_t first = 0;
+    std::vector<int16_t> labels;
+  };
+  ChildTable children_;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -266,7 +266,7 @@ bool MarisaImage::MatchChildLink(std::string_view query, uint32_t link, uint32_t
 }
 
 bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* pos,
-                            uint32_t* partial_child) const {
+                            uint32_t* partial_child, MarisaAgent::ChildTable* table) const {
   const Level& top = levels_[0];
   const auto byte = static_cast<unsigned char>(query[*pos]);
   *partial_child = kNoChild;
@@ -295,6 +295,14 @@ bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* po
       }
     }
   }
+  return table != nullptr ? ScanTable(query, node, pos, partial_child, table)
+                          : ScanChildren(query, node, pos, partial_child);
+}
+
+bool MarisaImage::ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,
+                               uint32_t* partial_child) const {
+  const Level& top = levels_[0];
+  const auto byte = static_cast<unsigned char>(query[*pos]);
   // Children differ in their first bytes, so a one-byte label that matches settles it before
   // any link text is restored.
   const uint64_t zero = top.louds.Select0(*node);
@@ -331,12 +339,84 @@ bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* po
   return false;
 }
 
+// The same answers as ScanChildren: a link whose first byte differs from the query's is one that
+// MatchChildLink refuses without progress, and a damaged one neither matches nor progresses.
+bool MarisaImage::ScanTable(std::string_view query, uint32_t* node, uint32_t* pos,
+                            uint32_t* partial_child, MarisaAgent::ChildTable* table) const {
+  using Table = MarisaAgent::ChildTable;
+  const Level& top = levels_[0];
+  if (table->image != this || table->node != *node) {
+    const uint64_t zero = top.louds.Select0(*node);
+    if (zero == BitVector::kNotFound) return false;
+    const uint64_t first = zero - *node;
+    if (first <= *node || first >= top.num_nodes) return false;
+    const uint64_t count = std::min(top.louds.RunOfOnes(zero + 1), top.num_nodes - first);
+    table->image = nullptr;  // until the table is whole
+    table->labels.resize(count);
+    for (uint64_t k = 0; k < count; ++k) {
+      table->labels[k] = top.link.Get(first + k) ? Table::kUnread : top.bases[first + k];
+    }
+    table->image = this;
+    table->node = *node;
+    table->first = static_cast<uint32_t>(first);
+  }
+  const auto byte = static_cast<unsigned char>(query[*pos]);
+  const size_t count = table->labels.size();
+  for (size_t k = 0; k < count; ++k) {
+    if (table->labels[k] == byte) {
+      *node = table->first + static_cast<uint32_t>(k);
+      ++*pos;
+      return true;
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    int16_t& label = table->labels[k];
+    if (label >= 0 && label < Table::kLinkBase) continue;
+    const uint32_t id = table->first + static_cast<uint32_t>(k);
+    uint32_t link;
+    if (label == Table::kUnread) {
+      if (!LinkOf(top, id, &link)) return false;
+      label = FirstLinkByte(link);
+    }
+    if (label != Table::kLinkBase + byte) continue;
+    if (!LinkOf(top, id, &link)) return false;
+    bool partial;
+    uint32_t reached = *pos;
+    if (MatchChildLink(query, link, &reached, &partial)) {
+      *node = id;
+      *pos = reached;
+      return true;
+    }
+    if (partial) {
+      if (reached == query.size()) *partial_child = id;
+      *pos = reached;
+      return false;
+    }
+  }
+  return false;
+}
+
+int16_t MarisaImage::FirstLinkByte(uint32_t link) const {
+  unsigned char first = 0;
+  bool read = false;
+  auto sink = [&](const char* bytes, size_t n) {
+    if (n == 0) return true;
+    first = static_cast<unsigned char>(bytes[0]);
+    read = true;
+    return false;  // one byte is all it takes
+  };
+  Budget budget(2 * io_size_);
+  EmitLink(0, link, sink, budget);
+  if (!read || budget.damaged()) return MarisaAgent::ChildTable::kDamaged;
+  return static_cast<int16_t>(MarisaAgent::ChildTable::kLinkBase + first);
+}
+
 bool MarisaImage::Walk(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* reached,
-                       uint32_t* partial_child) const {
+                       uint32_t* partial_child, MarisaAgent::ChildTable* table) const {
   while (*pos < query.size()) {
     uint32_t next = *node;
     *reached = *pos;
-    if (!FindChild(query, &next, reached, partial_child)) return false;
+    if (!FindChild(query, &next, reached, partial_child, table)) return false;
     *node = next;
     *pos = *reached;
   }
@@ -392,7 +472,7 @@ uint32_t MarisaImage::resumable_lookup(MarisaAgent* agent) const {
     return kNoMatch;
   }
   uint32_t reached, partial;
-  if (!Walk(query, &agent->node_id_, &agent->query_pos_, &reached, &partial)) {
+  if (!Walk(query, &agent->node_id_, &agent->query_pos_, &reached, &partial, &agent->children_)) {
     return reached == query.size() ? kPrefix : kNoMatch;
   }
   if (!IsTerminal(agent->node_id_)) return kPrefix;
