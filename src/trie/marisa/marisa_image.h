@@ -129,14 +129,17 @@ class MarisaImage {
   // Follows the edge from *node that matches the query at *pos. On failure *node is kept, *pos
   // tells how far the failed attempt got, and when the query ended inside a child's label that
   // child is *partial_child.
-  // With a table, the children of *node and their first bytes are read from it (and into it).
+  // With an agent, the children of *node and their first bytes are read from (and into) its
+  // child tables.
   bool FindChild(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* partial_child,
-                 MarisaAgent::ChildTable* table) const;
+                 MarisaAgent* agent) const;
   // FindChild past the cache: the node's children, one-byte labels first, then links.
   bool ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,
                     uint32_t* partial_child) const;
   bool ScanTable(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* partial_child,
-                 MarisaAgent::ChildTable* table) const;
+                 MarisaAgent* agent) const;
+  // The agent's table of the node's children, made when it has none; null on damage.
+  MarisaAgent::ChildTable* ChildTableOf(uint32_t node, MarisaAgent* agent) const;
   // The first byte of a top-level link's text, or a ChildTable mark when it is damaged.
   int16_t FirstLinkByte(uint32_t link) const;
   // Matches a top-level link against the query from *pos; *partial when it agreed with at least
@@ -145,7 +148,7 @@ class MarisaImage {
   // Walks the query from (*node, *pos) as far as it goes; true at its end. On failure (*node,
   // *pos) is the last node reached and *reached and *partial_child are FindChild's.
   bool Walk(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* reached,
-            uint32_t* partial_child, MarisaAgent::ChildTable* table = nullptr) const;
+            uint32_t* partial_child, MarisaAgent* agent = nullptr) const;
   bool IsTerminal(uint32_t node) const { return levels_[0].terminal.Get(node); }
   uint32_t KeyIdOf(uint32_t node) const {
     return static_cast<uint32_t>(levels_[0].terminal.Rank1(node));
@@ -157,6 +160,7 @@ class MarisaImage {
 
   std::vector<Level> levels_;
   uint64_t io_size_ = 0;
+  uint64_t mapping_ = 0;  // names this mapping for the agents' child tables; 0 when unmapped
 };
 
 }  // namespace i18n_input::engine::hmm
