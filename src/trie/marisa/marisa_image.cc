@@ -325,23 +325,28 @@ bool MarisaImage::ScanChildren(std::string_view query, uint32_t* node, uint32_t*
   }
   for (uint64_t i = first; i < end; ++i) {
     if (!top.link.Get(i)) continue;
-    const auto id = static_cast<uint32_t>(i);
-    uint32_t link;
-    if (!LinkOf(top, id, &link)) return false;
-    bool partial;
-    uint32_t reached = *pos;
-    if (MatchChildLink(query, link, &reached, &partial)) {
-      *node = id;
-      *pos = reached;
-      return true;
-    }
-    if (partial) {
-      if (reached == query.size()) *partial_child = id;
-      *pos = reached;
-      return false;
-    }
+    const LinkMatch match = MatchChild(query, static_cast<uint32_t>(i), node, pos, partial_child);
+    if (match != LinkMatch::kNone) return match == LinkMatch::kWhole;
   }
   return false;
+}
+
+MarisaImage::LinkMatch MarisaImage::MatchChild(std::string_view query, uint32_t child,
+                                               uint32_t* node, uint32_t* pos,
+                                               uint32_t* partial_child) const {
+  uint32_t link;
+  if (!LinkOf(levels_[0], child, &link)) return LinkMatch::kDamaged;
+  bool partial;
+  uint32_t reached = *pos;
+  if (MatchChildLink(query, link, &reached, &partial)) {
+    *node = child;
+    *pos = reached;
+    return LinkMatch::kWhole;
+  }
+  if (!partial) return LinkMatch::kNone;
+  if (reached == query.size()) *partial_child = child;
+  *pos = reached;
+  return LinkMatch::kPartial;
 }
 
 // The same answers as ScanChildren: a link whose first byte differs from the query's is one that
@@ -410,19 +415,8 @@ bool MarisaImage::ScanTable(std::string_view query, uint32_t* node, uint32_t* po
       label = FirstLinkByte(link);
     }
     if (label != Table::kLinkBase + byte) continue;
-    if (!LinkOf(top, id, &link)) return false;
-    bool partial;
-    uint32_t reached = *pos;
-    if (MatchChildLink(query, link, &reached, &partial)) {
-      *node = id;
-      *pos = reached;
-      return true;
-    }
-    if (partial) {
-      if (reached == query.size()) *partial_child = id;
-      *pos = reached;
-      return false;
-    }
+    const LinkMatch match = MatchChild(query, id, node, pos, partial_child);
+    if (match != LinkMatch::kNone) return match == LinkMatch::kWhole;
   }
   return false;
 }

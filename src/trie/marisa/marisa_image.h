@@ -142,6 +142,13 @@ class MarisaImage {
   MarisaAgent::ChildTable* ChildTableOf(uint32_t node, MarisaAgent* agent) const;
   // The first byte of a top-level link's text, or a ChildTable mark when it is damaged.
   int16_t FirstLinkByte(uint32_t link) const;
+  // How a child's link text met the query: whole, in part (the search ends there), not at all
+  // (the next child may match), or not readable (the search fails).
+  enum class LinkMatch { kWhole, kPartial, kNone, kDamaged };
+  // Matches the link text of the child (a link node of the top level) against the query at
+  // *pos, setting *node, *pos and *partial_child as FindChild does.
+  LinkMatch MatchChild(std::string_view query, uint32_t child, uint32_t* node, uint32_t* pos,
+                       uint32_t* partial_child) const;
   // Matches a top-level link against the query from *pos; *partial when it agreed with at least
   // its first byte.
   bool MatchChildLink(std::string_view query, uint32_t link, uint32_t* pos, bool* partial) const;
