@@ -1,6 +1,7 @@
-// What one keystroke costs the state pass: the dictionary decoder's backward search over a Latin
-// token lattice with three letter readings per key, run as the engine runs it after each key
-// (from the new vertex), against the Latin fixture's words through a real generation model.
+// What one keystroke costs the state pass over a Latin token lattice with three letter readings
+// per key (the first one confident), run as the engine runs it after each key (from the new
+// vertex), against the Latin fixture's words through a real generation model: the dictionary
+// decoder's backward search, the breadth-first decoder's step and the confident decoder's.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -13,7 +14,6 @@
 #include "lattice/lattice_best_path_to_end_recorder.h"
 #include "model/generation/generation_model.h"
 #include "tests/support/decoder_fixtures.h"
-#include "token/token_key.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -23,8 +23,15 @@ using testing::LanguageFixture;
 
 class LatinStatePass {
  public:
-  explicit LatinStatePass(int states_per_vertex)
-      : fixture_(testing::LatinFixture()), tracker_(&tokens_) {
+  using SubSetting = proto::SubStateDecoderSetting;
+
+  // The breadth-first and confident decoders read keys in reading order, the dictionary
+  // decoder's search last token first.
+  LatinStatePass(int states_per_vertex, SubSetting::SubStateDecoderType type)
+      : fixture_(testing::LatinFixture(type == SubSetting::DICTIONARY_DECODER
+                                           ? testing::WordKeyOrder::kLastTokenFirst
+                                           : testing::WordKeyOrder::kReadingOrder)),
+        tracker_(&tokens_) {
     world_.Enroll(fixture_);
     model_ = std::make_unique<GenerationModel>(&world_.data_manager(), &world_.setting_manager(),
                                                DecoderWorld::kOwner, DecoderWorld::kUser,
@@ -37,7 +44,8 @@ class LatinStatePass {
     proto::DecoderSetting setting;
     setting.set_max_state_edges_per_vertex(states_per_vertex);
     setting.set_max_viterbi_states_per_vertex(4);
-    setting.add_sub_state_decoder()->set_type(proto::SubStateDecoderSetting::DICTIONARY_DECODER);
+    setting.set_predict_without_separator(true);
+    setting.add_sub_state_decoder()->set_type(type);
     decoder_->ApplyDecoderSetting(setting);
   }
 
@@ -54,9 +62,10 @@ class LatinStatePass {
       TokenEdge edge;
       edge.start = static_cast<int16_t>(vertex - 1);
       edge.end = static_cast<int16_t>(vertex);
+      edge.confident = reading == 0;
       edge.score = reading++ == 0 ? -0.1f : -2.5f;
       edge.output.id = fixture_.TokenId(std::string(1, c));
-      AppendTokenKey(edge.output.id, &edge.output.text);
+      edge.output.text = fixture_.TokenKey(std::string(1, c));
       edge.source = edge.output;
       tokens_.AddEdge(edge);
     }
@@ -86,9 +95,10 @@ class LatinStatePass {
 };
 
 // Types the text key by key; one iteration is the whole text.
-void BM_DictionaryStatePassPerKey(benchmark::State& state) {
+void StatePassPerKey(benchmark::State& state,
+                     LatinStatePass::SubSetting::SubStateDecoderType type) {
   const std::string text = std::string("thehelloworldthenhelpword").substr(0, state.range(0));
-  LatinStatePass pass(32);
+  LatinStatePass pass(32, type);
   for (auto _ : state) {
     pass.Clear();
     for (size_t i = 0; i < text.size(); ++i) pass.Type(static_cast<int>(i) + 1, text[i]);
@@ -97,7 +107,21 @@ void BM_DictionaryStatePassPerKey(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   state.SetLabel("items are keystrokes");
 }
+
+void BM_DictionaryStatePassPerKey(benchmark::State& state) {
+  StatePassPerKey(state, LatinStatePass::SubSetting::DICTIONARY_DECODER);
+}
 BENCHMARK(BM_DictionaryStatePassPerKey)->Arg(5)->Arg(25);
+
+void BM_BFSDictionaryStatePassPerKey(benchmark::State& state) {
+  StatePassPerKey(state, LatinStatePass::SubSetting::BFS_DICTIONARY_DECODER);
+}
+BENCHMARK(BM_BFSDictionaryStatePassPerKey)->Arg(5)->Arg(25);
+
+void BM_ConfidentStatePassPerKey(benchmark::State& state) {
+  StatePassPerKey(state, LatinStatePass::SubSetting::CONFIDENT_DECODER);
+}
+BENCHMARK(BM_ConfidentStatePassPerKey)->Arg(5)->Arg(25);
 
 }  // namespace
 }  // namespace i18n_input::engine::hmm

@@ -9,6 +9,7 @@
 
 #include "proto/data.pb.h"
 #include "storage/memory_chunk.h"
+#include "storage/persister.h"
 
 namespace i18n_input::engine::hmm::examples {
 
@@ -24,22 +25,13 @@ struct DataItem {
 // message on standard error, when a file can't be written.
 bool WriteCompiledData(const std::string& folder, const std::vector<DataItem>& items);
 
-// The bytes of a saved object (a dictionary, a token dictionary); empty when saving fails.
-template <typename Saved>
-std::string SavedImage(const Saved& saved);
-
 // A memory chunk holding a copy of `bytes`.
 MemoryChunk ChunkOf(const std::string& bytes);
 
 // The quantizer index of a cost (0.0 to 20.0 in 255 steps; higher costs are clamped).
 uint8_t CostIndex(double cost);
 
-}  // namespace i18n_input::engine::hmm::examples
-
-#include "storage/persister.h"
-
-namespace i18n_input::engine::hmm::examples {
-
+// The bytes of a saved object (a dictionary, a token dictionary); empty when saving fails.
 template <typename Saved>
 std::string SavedImage(const Saved& saved) {
   MemoryChunk image;

@@ -44,7 +44,7 @@ const TokenDecoderRegisterer::Registration kTokenDecoderRegistration =
 
 }  // namespace
 
-class HmmEngineFactory::Impl {
+class KEYLATTICE_EXPORTED HmmEngineFactory::Impl {
  public:
   std::unique_ptr<HmmEngineInterface> CreateEngine(const std::string& owner_id,
                                                    const std::string& user_id);

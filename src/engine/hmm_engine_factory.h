@@ -15,7 +15,12 @@ class HmmEngineInterface;
 class MutableDictionaryAccessorInterface;
 class SettingManagerInterface;
 
-class HmmEngineFactory {
+// The library builds with hidden symbols; the factory is the class it exports.
+#ifndef KEYLATTICE_EXPORTED
+#define KEYLATTICE_EXPORTED __attribute__((visibility("default")))
+#endif
+
+class KEYLATTICE_EXPORTED HmmEngineFactory {
  public:
   // Holds the two managers; defined where the engine is built.
   class Impl;

@@ -82,7 +82,14 @@ void HmmEngine::RecordPendingStateVertex(int32_t vertex) {
 }
 
 void HmmEngine::RunPendingStatePass() {
-  if (pending_state_vertex_ <= GetLastVertex()) DecodeStatesFrom(pending_state_vertex_);
+  if (pending_state_vertex_ > GetLastVertex()) return;
+  // While decoding is suspended the token pass was left out too; a state pass alone would mark
+  // the held-back input as decoded without its tokens.
+  if (suspended_) {
+    DecodeFrom(pending_state_vertex_);
+    if (pending_state_vertex_ > GetLastVertex()) return;
+  }
+  DecodeStatesFrom(pending_state_vertex_);
 }
 
 void HmmEngine::RecoverFromOutOfMemory(const char* what) {

@@ -1,7 +1,7 @@
 // The auto-completion decoder behind the real input, token and dictionary state decoders and the
 // Viterbi search, driven key by key as the engine drives a pass, over the Latin and Korean
 // fixtures. The first generation model holds the words a test gives (so that the typed prefixes
-// are states); the completion model is the fixture's own dictionary.
+// are states), or the fixture's words; the completion model is the fixture's own dictionary.
 #include "decoder/state/auto_completion_state_decoder.h"
 
 #include <algorithm>
@@ -76,6 +76,7 @@ LanguageFixture LatinWithTriggerKey() {
 
 class CompletionBench {
  public:
+  // `words` fill the first model; without any it holds the fixture's words.
   CompletionBench(const LanguageFixture& fixture, const std::string& token_decoder,
                   const std::vector<StateTestWord>& words, const SubSetting& completion = {},
                   int max_completions = -1, int states_per_vertex = 16, float state_bonus = 0.0f)
@@ -84,7 +85,7 @@ class CompletionBench {
         token_dictionary_(&world_.data_manager(), &world_.setting_manager(), DecoderWorld::kOwner,
                           DecoderWorld::kUser, /*corrector=*/false) {
     world_.Enroll(fixture);
-    EnrollOwnWords(fixture, words, &world_);
+    if (!words.empty()) EnrollOwnWords(fixture, words, &world_);
     proto::DictionaryDataSetting members;
     proto::DictionaryDataSetting::Item* item = members.add_item();
     item->set_kind(proto::DictionaryDataSetting::Item::MAIN_DICTIONARY);
@@ -275,6 +276,23 @@ TEST(AutoCompletion, PathsSpellingOnePrefixShareItWithTheBetterScore) {
               4.6f * (3.0f / 4 - 1) + std::max(whole, letters), 1e-4);
 }
 
+TEST(AutoCompletion, AWordCompletedFromTwoPrefixesKeepsTheFirstAndTheBetterEdgeScore) {
+  const LanguageFixture latin = LatinFixture();
+  // h e typed read as one word that shows "h", and as two letters: the prefixes "h" (of the best
+  // path) and "he" both complete to help, the second with the better edge score.
+  CompletionBench bench(latin, "BFSTokenDecoder",
+                        LetterWords({{{"h", "e"}, "h", 0}}, /*letter_score=*/0));
+  bench.TypeEach({"h", "e"});
+  const float first = 4.6f * (1.0f / 4 - 1) + bench.Word(2, "h")->edge_score;
+  const float second =
+      4.6f * (2.0f / 4 - 1) + bench.Word(1, "h")->edge_score + bench.Word(2, "e")->edge_score;
+  ASSERT_GT(second, first);
+  ASSERT_EQ(bench.CompletedWords(2).size(), 2u);
+  const DecodingState& help = *bench.Completion(2, "help");
+  EXPECT_NEAR(help.edge_score, std::max(first, second), 1e-4);
+  EXPECT_NEAR(help.score - bench.from_start().GetBestScore(0) - help.channel_score, first, 1e-4);
+}
+
 TEST(AutoCompletion, SettingsThatLimitOrSwitchOffCompletion) {
   const LanguageFixture latin = LatinFixture();
   struct Case {
@@ -384,19 +402,21 @@ TEST(AutoCompletion, EachCompletionKeepsThePathOfItsOwnPrefix) {
   }
 }
 
-TEST(AutoCompletion, KoreanSyllablesCompleteToTheirWords) {
-  const LanguageFixture korean = KoreanFixture(/*reversed_keystrokes=*/true);
-  // The syllables as words of their own, keyed as the Korean token dictionary keys them.
-  const std::vector<StateTestWord> words = {{{"ㅎㅏ"}, "하", 10}, {{"ㅎㅏㄴ"}, "한", 20}};
-  CompletionBench bench(korean, "TokenDecoder", words);
-  bench.TypeEach({"ㅎ", "ㅏ"});
-  // The search for the last character token passes vertex 1, where no token ends.
-  ASSERT_EQ(bench.token_lattice().GetEdgeCount(1), 0u);
-  EXPECT_THAT(bench.CompletedWords(2), ElementsAre("0-하나"));
-  bench.Type("ㄴ");
-  // 한 itself is as long as the prefix.
-  EXPECT_THAT(bench.CompletedWords(3), ElementsAre("0-한국"));
-  EXPECT_THAT(bench.TokensOf(*bench.Completion(3, "한국")), ElementsAre("ㅎㅏㄴ"));
+TEST(AutoCompletion, KoreanSyllablesCompleteToTheFixturesWords) {
+  for (const bool backward : {true, false}) {
+    SCOPED_TRACE(backward);
+    const LanguageFixture korean = KoreanFixture(backward);
+    CompletionBench bench(korean, backward ? "TokenDecoder" : "BFSTokenDecoder", {});
+    // ㅎ ends no token, and ㅎㅏ no word: nothing to complete yet.
+    EXPECT_EQ(bench.Type("ㅎ"), kNoVertex);
+    EXPECT_EQ(bench.Type("ㅏ"), kNoVertex);
+    EXPECT_EQ(bench.Type("ㄴ"), 3);
+    // 한 itself is as long as the prefix; the search for character tokens passed vertex 1,
+    // where no token ends.
+    ASSERT_EQ(bench.token_lattice().GetEdgeCount(1), 0u);
+    EXPECT_THAT(bench.CompletedWords(3), ElementsAre("0-한국"));
+    EXPECT_THAT(bench.TokensOf(*bench.Completion(3, "한국")), ElementsAre("ㅎㅏㄴ"));
+  }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/log_sink.h"
+#include "decoder/state/confident_state_decoder.h"
 #include "decoder/state/decoding_state.h"
+#include "decoder/state/dictionary_state_decoder.h"
 #include "decoder/state/state_decoder.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -22,7 +24,7 @@ using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
 constexpr int kDictionary = 4;
-constexpr int kT13n = 6;
+constexpr int kConfident = 7;
 
 // A provider that answers one state type for every state.
 class TypedProvider : public StateInfoProviderInterface {
@@ -196,13 +198,21 @@ TEST(StateDecoder, APassMovesTheBestStatesOfEachVertexToTheFront) {
 TEST(StateDecoder, TheSettingListsTheSubDecodersAndUnknownTypesAreLogged) {
   StateTestWorld world(PinyinFixture());
   const ScopedLogCapture log;
-  world.Apply(StateSetting({kDictionary, 3, kT13n}));
+  world.Apply(StateSetting({kDictionary, 3, kConfident}));
   EXPECT_TRUE(log.Contains("Unkown decoder type : 3"));
   ASSERT_EQ(world.decoder().sub_decoders().size(), 2u);
-  // Both decoders run: each finds 你 at vertex 1.
-  world.AddToken(0, 1, "ni");
+  EXPECT_NE(dynamic_cast<DictionaryStateDecoder*>(world.decoder().sub_decoders()[0].get()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<ConfidentStateDecoder*>(world.decoder().sub_decoders()[1].get()), nullptr);
+  // Both decoders run, the confident one second: each finds 你 at vertex 1.
+  world.AddToken(0, 1, "ni").confident = true;
   world.Pass(0);
   EXPECT_THAT(world.StatesAt(1), ElementsAre("0-1 你", "0-1 你"));
+  std::vector<int> types;
+  for (const DecodingState& state : world.states().GetEdges(1)) {
+    types.push_back(state.GetStateType());
+  }
+  EXPECT_THAT(types, ElementsAre(kDictionaryStateType, kConfidentStateType));
 
   // A new setting starts from an empty lattice.
   world.Apply(StateSetting({}));

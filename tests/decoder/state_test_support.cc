@@ -29,12 +29,7 @@ MemoryChunk OwnDictionaryImage(const LanguageFixture& fixture,
                                const std::vector<StateTestWord>& words) {
   // The entries view their keys.
   std::vector<std::string> keys;
-  for (const StateTestWord& word : words) {
-    std::string& key = keys.emplace_back();
-    for (auto token = word.tokens.rbegin(); token != word.tokens.rend(); ++token) {
-      key += TokenKeyText(fixture, *token);
-    }
-  }
+  for (const StateTestWord& word : words) keys.push_back(fixture.KeyOf(word.tokens));
   std::vector<DictionaryBuilderInterface::Entry> entries;
   for (size_t i = 0; i < words.size(); ++i) {
     const StateTestWord& word = words[i];
@@ -62,15 +57,6 @@ MemoryChunk OwnDictionaryImage(const LanguageFixture& fixture,
 }
 
 }  // namespace
-
-std::string TokenKeyText(const LanguageFixture& fixture, const std::string& token) {
-  TokenValue value;
-  value.id = fixture.TokenId(token);
-  if (fixture.token_dictionary == nullptr || !fixture.token_dictionary->GetTokenKey(&value)) {
-    return "?";
-  }
-  return value.text;
-}
 
 void EnrollOwnWords(const LanguageFixture& fixture, const std::vector<StateTestWord>& words,
                     DecoderWorld* world) {
@@ -119,7 +105,7 @@ TokenEdge StateTestWorld::MakeToken(int start, int end, const std::string& token
   edge.score = score;
   edge.output.id = fixture_.TokenId(token);
   edge.output.language = static_cast<int16_t>(fixture_.language);
-  edge.output.text = TokenKeyText(fixture_, token);
+  edge.output.text = fixture_.TokenKey(token);
   edge.source = edge.output;
   edge.path_length = 1;
   return edge;

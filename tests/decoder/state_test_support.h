@@ -30,11 +30,14 @@ struct StateTestWord {
   uint8_t flags = 0;
 };
 
-// The key text of a token as the fixture's token dictionary gives it (`GetTokenKey`).
-std::string TokenKeyText(const LanguageFixture& fixture, const std::string& token);
+// The entry score of a word whose payload holds the quantizer index `score_index`: its level,
+// negated.
+inline float EntryScoreOf(int score_index) {
+  return -static_cast<float>(score_index) * 20.0f / 255.0f;
+}
 
-// Enrols a dictionary of the words, keyed by their tokens' key texts from the last token to the
-// first, as the one member of the first generation model.
+// Enrols a dictionary of the words, keyed as the fixture keys its own words, as the one member
+// of the first generation model.
 void EnrollOwnWords(const LanguageFixture& fixture, const std::vector<StateTestWord>& words,
                     DecoderWorld* world);
 

@@ -89,6 +89,19 @@ TEST(DecoderFixturesTest, EveryFixtureLoadsThroughTheDataManager) {
   ExpectLoads(LatinFixture());
   ExpectLoads(KoreanFixture(false));
   ExpectLoads(KoreanFixture(true));
+  ExpectLoads(LatinFixture(WordKeyOrder::kReadingOrder));
+  ExpectLoads(KoreanFixture(true, WordKeyOrder::kReadingOrder));
+}
+
+TEST(DecoderFixturesTest, WordsAreKeyedByTheTokenKeysOfTheirTokenDictionary) {
+  // A Korean syllable's key is a space and its keystrokes in reading order, however the token
+  // dictionary stores them.
+  for (const bool reversed : {false, true}) {
+    const LanguageFixture backward = KoreanFixture(reversed);
+    EXPECT_EQ(backward.KeyOf({"ㅎㅏㄴ", "ㄱㅜㄱ"}), " ㄱㅜㄱ ㅎㅏㄴ");
+    const LanguageFixture forward = KoreanFixture(reversed, WordKeyOrder::kReadingOrder);
+    EXPECT_EQ(forward.KeyOf({"ㅎㅏㄴ", "ㄱㅜㄱ"}), " ㅎㅏㄴ ㄱㅜㄱ");
+  }
 }
 
 TEST(DecoderFixturesTest, TokensAreFoundAsTheDecodersPushThem) {

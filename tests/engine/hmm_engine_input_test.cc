@@ -191,23 +191,17 @@ TEST(HmmEngineInputTest, ReDecodingDropsWhatPointedAtTheStatesItReplaced) {
   auto engine = world.CreateEngine();
   ASSERT_EQ(TypeKeys(*engine, "nihaozhongguo"), 13);
   ASSERT_TRUE(engine->FillCandidateList(ToEnd(0)));
+  const int32_t nihao = testing::FindCandidate(*engine, "你好");
+  ASSERT_GE(nihao, 0);
+  ASSERT_TRUE(engine->SelectCandidate(nihao));
+  ASSERT_EQ(engine->GetConvertedSegmentsRange(), (Range{0, 5}));
+  ASSERT_TRUE(engine->FillCandidateList(ToEnd(5)));
   ASSERT_GT(engine->GetCandidateCount(), 0);
-  ASSERT_TRUE(engine->SelectRange(ToEnd(0)));
-  ASSERT_EQ(engine->GetConvertedSegmentsRange(), (Range{0, 13}));
-  ASSERT_TRUE(engine->FillTokenCandidateList(Range{5, kLast}));
-  ASSERT_TRUE(engine->FillCandidateList(Range{13, kLast}) || engine->GetCandidateCount() == 0);
 
-  ASSERT_TRUE(engine->AddSeparator(7));
+  // The separator inside the converted word re-decodes the states from vertex 4 on.
+  ASSERT_TRUE(engine->AddSeparator(3));
   EXPECT_EQ(engine->GetCandidateCount(), 0);
-  EXPECT_LE(engine->GetConvertedSegmentsRange().end, 8);
-  Snapshot(*engine);
-
-  // A selected token candidate re-decodes from its end.
-  ASSERT_TRUE(engine->FillTokenCandidateList(Range{0, kLast}));
-  ASSERT_TRUE(engine->SelectTokenCandidate(0));
-  Snapshot(*engine);
-  ASSERT_TRUE(engine->FillCandidateList(ToEnd(engine->GetConvertedSegmentsRange().end)) ||
-              engine->GetCandidateCount() == 0);
+  EXPECT_LE(engine->GetConvertedSegmentsRange().end, 4);
   Snapshot(*engine);
 }
 
@@ -227,6 +221,47 @@ TEST(HmmEngineInputTest, SuspendedInputIsDecodedOnceOnResume) {
   engine->SuspendDecoding();
   engine->Reset();
   EXPECT_FALSE(engine->GetHmmEngine()->suspended());
+}
+
+TEST(HmmEngineInputTest, BulkInputOnlyAtTheEndOrOverTheOpenBulkInput) {
+  EngineWorld world = PinyinEngineWorld();
+  auto engine = world.CreateEngine();
+  ASSERT_EQ(TypeKeys(*engine, "ni"), 2);
+  const std::vector<SourceTokenSequence> hao = {{{{"hao", kAnyLanguage}}, 0.0f, 0.0f}};
+  EXPECT_EQ(engine->BulkInput({}, ToEnd(kLast)), kFailedRange);
+  const std::string before = Snapshot(*engine);
+  for (const Range range : {Range{0, 0}, Range{0, 2}, Range{1, kLast}, Range{3, 3}}) {
+    EXPECT_EQ(engine->BulkInput(hao, range), kFailedRange) << range.start << "-" << range.end;
+  }
+  EXPECT_EQ(Snapshot(*engine), before);
+  const Range laid_out = engine->BulkInput(hao, ToEnd(kLast));
+  ASSERT_NE(laid_out, kFailedRange);
+  EXPECT_EQ(laid_out.start, 2);
+  EXPECT_EQ(laid_out.end, engine->GetDecodingRange().end);
+  // A second bulk input over the open one replaces it.
+  const std::vector<SourceTokenSequence> men = {{{{"men", kAnyLanguage}}, 0.0f, 0.0f}};
+  const Range replaced = engine->BulkInput(men, laid_out);
+  EXPECT_EQ(replaced.start, 2);
+  EXPECT_EQ(replaced.end, engine->GetDecodingRange().end);
+}
+
+// A list filled while decoding is suspended decodes the input held back (tokens too), so that
+// nothing of it is lost when decoding resumes.
+TEST(HmmEngineInputTest, AListFilledWhileSuspendedDecodesTheHeldBackInput) {
+  EngineWorld world = PinyinEngineWorld();
+  auto reference = world.CreateEngine();
+  TypeKeys(*reference, "nihaozhongguo");
+  ASSERT_TRUE(reference->FillCandidateList(ToEnd(0)));
+  const std::string expected = Snapshot(*reference);
+
+  auto engine = world.CreateEngine();
+  TypeKeys(*engine, "nihao");
+  engine->SuspendDecoding();
+  TypeKeys(*engine, "zhongguo");
+  ASSERT_TRUE(engine->FillCandidateList(ToEnd(0)));
+  EXPECT_EQ(Snapshot(*engine), expected);
+  engine->ResumeDecoding();
+  EXPECT_EQ(Snapshot(*engine), expected);
 }
 
 }  // namespace

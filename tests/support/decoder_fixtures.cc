@@ -16,7 +16,6 @@
 #include "token/dictionary/direct_token_dictionary_builder.h"
 #include "token/dictionary/simple_mapping_token_dictionary_builder.h"
 #include "token/dictionary/token_dictionary_builder.h"
-#include "token/token_key.h"
 #include "tools/data/typed_item_writer.h"
 #include "tools/model/language_model_writer.h"
 #include "tools/token/korean_token_dictionary_writer.h"
@@ -144,29 +143,28 @@ uint32_t LanguageFixture::TokenId(const std::string& text) const {
   return found == token_ids.end() ? 0 : found->second;
 }
 
+std::string LanguageFixture::TokenKey(const std::string& token) const {
+  TokenValue value;
+  value.id = TokenId(token);
+  if (token_dictionary == nullptr || !token_dictionary->GetTokenKey(&value)) return "?";
+  return value.text;
+}
+
 std::string LanguageFixture::KeyOf(const std::vector<std::string>& tokens) const {
-  std::vector<uint32_t> ids;
-  for (const std::string& token : tokens) ids.push_back(TokenId(token));
-  if (!keys_first_token_first) return TokenKeyOfWord(ids);
   std::string key;
-  for (uint32_t id : ids) AppendTokenKey(id, &key);
+  if (key_order == WordKeyOrder::kReadingOrder) {
+    for (const std::string& token : tokens) key += TokenKey(token);
+  } else {
+    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) key += TokenKey(*token);
+  }
   return key;
 }
 
-std::string TokenDictionaryItem(const TokenDictionaryInterface& dictionary) {
-  return TypedItemBytes(dictionary.GetTypeName(), SavedImage(dictionary));
-}
-
-std::string TokenKeyOfWord(const std::vector<uint32_t>& ids) {
-  std::string key;
-  for (auto id = ids.rbegin(); id != ids.rend(); ++id) AppendTokenKey(*id, &key);
-  return key;
-}
-
-LanguageFixture PinyinFixture() {
+LanguageFixture PinyinFixture(WordKeyOrder key_order) {
   LanguageFixture fixture;
   fixture.name = "pinyin";
   fixture.language = kPinyinLanguage;
+  fixture.key_order = key_order;
   const std::vector<std::pair<std::string, bool>> tokens = {
       {"ni", false},  {"hao", false}, {"zhong", false}, {"guo", false},
       {"ren", false}, {"men", false}, {"n", true},      {"h", true},
@@ -192,10 +190,11 @@ LanguageFixture PinyinFixture() {
   return fixture;
 }
 
-LanguageFixture LatinFixture() {
+LanguageFixture LatinFixture(WordKeyOrder key_order) {
   LanguageFixture fixture;
   fixture.name = "latin";
   fixture.language = kLatinLanguage;
+  fixture.key_order = key_order;
   std::vector<TokenDictionaryBuilderInterface::Entry> entries;
   for (char c = 'a'; c <= 'z'; ++c) {
     TokenDictionaryBuilderInterface::Entry& entry = entries.emplace_back();
@@ -223,10 +222,11 @@ LanguageFixture LatinFixture() {
   return fixture;
 }
 
-LanguageFixture KoreanFixture(bool reversed_keystrokes) {
+LanguageFixture KoreanFixture(bool reversed_keystrokes, WordKeyOrder key_order) {
   LanguageFixture fixture;
   fixture.name = "korean";
   fixture.language = kFixtureKoreanLanguage;
+  fixture.key_order = key_order;
   const std::vector<std::string> syllables = {"ㅎㅏㄴ", "ㄱㅜㄱ", "ㅎㅏ", "ㄴㅏ", "ㅅㅏ", "ㄹㅏㅁ"};
   std::vector<KoreanTokenEntry> entries;
   for (size_t i = 0; i < syllables.size(); ++i) {
@@ -244,8 +244,8 @@ LanguageFixture KoreanFixture(bool reversed_keystrokes) {
   return fixture;
 }
 
-LanguageFixture LatinDirectFixture() {
-  LanguageFixture fixture = LatinFixture();
+LanguageFixture LatinDirectFixture(WordKeyOrder key_order) {
+  LanguageFixture fixture = LatinFixture(key_order);
   std::vector<TokenDictionaryBuilderInterface::Entry> entries;
   for (char c = 'a'; c <= 'z'; ++c) {
     TokenDictionaryBuilderInterface::Entry& entry = entries.emplace_back();
@@ -255,15 +255,7 @@ LanguageFixture LatinDirectFixture() {
   fixture.token_dictionary =
       DirectTokenDictionaryBuilder().Build(TokenOptions(kLatinLanguage, false), &entries);
   for (const auto& entry : entries) fixture.token_ids[entry.text] = entry.id;
-  fixture.keys_first_token_first = true;
   Finish(LatinBigrams(), &fixture);
-  return fixture;
-}
-
-LanguageFixture KoreanForwardKeyFixture(bool reversed_keystrokes) {
-  LanguageFixture fixture = KoreanFixture(reversed_keystrokes);
-  fixture.keys_first_token_first = true;
-  BuildDictionary(&fixture);
   return fixture;
 }
 
@@ -294,6 +286,10 @@ std::string NextWordModelImage(const LanguageFixture& fixture,
   }
   for (auto& successors : tables.successors) std::sort(successors.begin(), successors.end());
   return WriteComposedModel(WithTypeName("BigramModel", WriteBigramModel(table, tables)), {});
+}
+
+std::string TokenDictionaryItem(const TokenDictionaryInterface& dictionary) {
+  return TypedItemBytes(dictionary.GetTypeName(), SavedImage(dictionary));
 }
 
 void DecoderWorld::Enroll(const LanguageFixture& fixture) {

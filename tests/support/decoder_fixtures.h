@@ -12,9 +12,13 @@
 //   Korean  syllables spelled as two-set keystrokes: 한 ㅎㅏㄴ, 국 ㄱㅜㄱ, 하 ㅎㅏ, 나 ㄴㅏ,
 //           사 ㅅㅏ, 람 ㄹㅏㅁ. Words: 한국 한 하나 사람.
 //
-// A word's dictionary key lists the token keys of its tokens from its last token to its first;
-// its payload is the quantizer index of its score and its value data a little-endian word of
-// (score index | language-model word id << 8).
+// A word's dictionary key joins the key texts that the fixture's token dictionary gives its
+// tokens (`GetTokenKey`, as the decoders read them off token edges): varint token keys for
+// pinyin and Latin, a space and the keystrokes for each Korean syllable. The backward search of
+// the dictionary decoders reads keys from the word's last token to its first, the breadth-first
+// and confident decoders in reading order (`WordKeyOrder`). A word's payload is the quantizer
+// index of its score and its value data a little-endian word of (score index | language-model
+// word id << 8).
 #ifndef KEYLATTICE_TESTS_SUPPORT_DECODER_FIXTURES_H_
 #define KEYLATTICE_TESTS_SUPPORT_DECODER_FIXTURES_H_
 
@@ -37,6 +41,12 @@ inline constexpr int32_t kPinyinLanguage = 10;
 inline constexpr int32_t kLatinLanguage = 1;
 inline constexpr int32_t kFixtureKoreanLanguage = kKoreanLanguage;
 
+// The order of a word's tokens in its dictionary key.
+enum class WordKeyOrder {
+  kLastTokenFirst,  // for the backward search of the dictionary decoders
+  kReadingOrder,    // for the breadth-first and confident decoders
+};
+
 // One word: the texts of its tokens in reading order (as typed), its text, and the quantizer
 // index of its score (higher costs more).
 struct FixtureWord {
@@ -49,6 +59,7 @@ struct FixtureWord {
 struct LanguageFixture {
   std::string name;
   int32_t language = kAnyLanguage;
+  WordKeyOrder key_order = WordKeyOrder::kLastTokenFirst;
   // Loaded from `token_dictionary_item`.
   std::unique_ptr<TokenDictionaryInterface> token_dictionary;
   std::vector<FixtureWord> words;
@@ -56,9 +67,6 @@ struct LanguageFixture {
   std::map<std::string, uint32_t> token_ids;
   // The language-model word id of each word text.
   std::map<std::string, uint32_t> word_ids;
-  // Whether word keys list their tokens from the first to the last (the breadth-first
-  // decoders' order) rather than from the last to the first.
-  bool keys_first_token_first = false;
   // A data item of type TOKEN_DICTIONARY: the type name and the image.
   std::string token_dictionary_item;
   // A static dictionary image (data type STATIC_DICTIONARY).
@@ -74,21 +82,22 @@ struct LanguageFixture {
 
   // The id of a token text; 0 for one the fixture doesn't hold.
   uint32_t TokenId(const std::string& text) const;
-  // The dictionary key of a sequence of token texts, in the fixture's key order.
+  // The key text of a token as the token dictionary gives it; "?" for one it doesn't hold.
+  std::string TokenKey(const std::string& token) const;
+  // The dictionary key of a sequence of token texts given in reading order, in `key_order`.
   std::string KeyOf(const std::vector<std::string>& tokens) const;
 };
 
-LanguageFixture PinyinFixture();
-LanguageFixture LatinFixture();
-// `reversed_keystrokes`: the dictionary stores keystroke strings reversed, for the backward
-// matcher; otherwise in reading order, for the breadth-first decoders.
-LanguageFixture KoreanFixture(bool reversed_keystrokes = false);
+LanguageFixture PinyinFixture(WordKeyOrder key_order = WordKeyOrder::kLastTokenFirst);
+LanguageFixture LatinFixture(WordKeyOrder key_order = WordKeyOrder::kLastTokenFirst);
+// `reversed_keystrokes`: the token dictionary stores keystroke strings reversed, for the
+// backward token matcher; otherwise in reading order, for the breadth-first token decoder.
+LanguageFixture KoreanFixture(bool reversed_keystrokes = false,
+                              WordKeyOrder key_order = WordKeyOrder::kLastTokenFirst);
 
 // The Latin words over a direct token dictionary of the letters (each letter's token index is its
-// code point), keyed first token first.
-LanguageFixture LatinDirectFixture();
-// The Korean words keyed first token first, over the token dictionary of `KoreanFixture`.
-LanguageFixture KoreanForwardKeyFixture(bool reversed_keystrokes);
+// code point).
+LanguageFixture LatinDirectFixture(WordKeyOrder key_order);
 
 // A composed n-gram image (data type COMPOSED_NGRAM_MODEL) over the fixture's word table: a
 // bigram model whose successors are the given pairs of word texts, every word's unigram its
@@ -101,9 +110,6 @@ std::unique_ptr<TokenDictionaryInterface> KoreanCorrectionTokenDictionary();
 
 // A data item of type TOKEN_DICTIONARY holding the dictionary: its type name and saved image.
 std::string TokenDictionaryItem(const TokenDictionaryInterface& dictionary);
-
-// The dictionary key of a token id sequence given in reading order: token keys last first.
-std::string TokenKeyOfWord(const std::vector<uint32_t>& ids);
 
 // A data manager and a setting manager for one owner and user, into which fixtures enrol.
 class DecoderWorld {

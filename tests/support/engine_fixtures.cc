@@ -24,6 +24,9 @@ MemoryChunk ChunkOf(const std::string& bytes) {
   return chunk;
 }
 
+// The count smoothing of the user dictionaries.
+constexpr int32_t kUserDictionarySmoothing = 100;
+
 // Committed input: one edge of a decided text per position.
 constexpr int32_t kCommittedInput = static_cast<int32_t>(kTargetTokenInput);
 
@@ -74,7 +77,7 @@ EngineWorld::EngineWorld(LanguageFixture fixture, DecoderSetting setting)
   SetDataIds(kPredictionLanguageModelIdsSettingType, {next_word_model_id()});
   proto::MutableDictionaryAccessorSetting accessor;
   // The property's flag: keys list their tokens from the last to the first.
-  accessor.set_forward_token_order(!fixture_.keys_first_token_first);
+  accessor.set_forward_token_order(fixture_.key_order == WordKeyOrder::kLastTokenFirst);
   SetSetting(kMutableDictionaryAccessorSettingType, accessor.SerializeAsString());
   AddUser(kUser);
   SetDecoderSetting(setting);
@@ -105,6 +108,12 @@ void EngineWorld::AddUser(const std::string& user) {
   learned->set_data_id(user_dictionary_id(user));
   SetSetting(kDictionaryDataSettingType, members.SerializeAsString(), user);
   SetSetting(kCompletionDictionaryDataSettingType, members.SerializeAsString(), user);
+  // A word used once weighs little; one used often, nearly all its key's weight.
+  proto::GenerationModelSetting generation;
+  proto::GenerationModelSetting::DictionarySetting* smoothing = generation.add_dictionary_setting();
+  smoothing->set_data_id(user_dictionary_id(user));
+  smoothing->set_smoothing(kUserDictionarySmoothing);
+  SetSetting(kGenerationModelSettingType, generation.SerializeAsString(), user);
 }
 
 void EngineWorld::SetDecoderSetting(const DecoderSetting& setting) {
@@ -204,10 +213,13 @@ DecoderSetting KoreanEngineSetting() {
 
 EngineWorld PinyinEngineWorld() { return EngineWorld(PinyinFixture(), PinyinEngineSetting()); }
 
-EngineWorld LatinEngineWorld() { return EngineWorld(LatinDirectFixture(), LatinEngineSetting()); }
+EngineWorld LatinEngineWorld() {
+  return EngineWorld(LatinDirectFixture(WordKeyOrder::kReadingOrder), LatinEngineSetting());
+}
 
 EngineWorld KoreanEngineWorld() {
-  return EngineWorld(KoreanForwardKeyFixture(/*reversed_keystrokes=*/true), KoreanEngineSetting());
+  return EngineWorld(KoreanFixture(/*reversed_keystrokes=*/true, WordKeyOrder::kReadingOrder),
+                     KoreanEngineSetting());
 }
 
 int32_t TypeKeys(HmmEngineInterface& engine, const std::string& text, int32_t input_type) {

@@ -6,7 +6,8 @@
 //   auto engine = world.CreateEngine("owner", "user");
 //
 // Every setting is enrolled for the default user, except the dictionary members of the two
-// generation models, which name a user dictionary of each user (`AddUser`).
+// generation models and the generation-model setting, which name a user dictionary of each user
+// (`AddUser`).
 #ifndef KEYLATTICE_TESTS_SUPPORT_ENGINE_FIXTURES_H_
 #define KEYLATTICE_TESTS_SUPPORT_ENGINE_FIXTURES_H_
 
@@ -45,8 +46,9 @@ class EngineWorld {
   std::unique_ptr<MutableDictionaryAccessorInterface> CreateAccessor(
       const std::string& user = kUser);
 
-  // Enrols an empty user dictionary for `user` and lists it, after the word dictionary, in both
-  // generation models of that user. The world starts with `kUser` added.
+  // Enrols an empty user dictionary for `user`, lists it after the word dictionary in both
+  // generation models of that user and gives it a count smoothing. The world starts with `kUser`
+  // added.
   void AddUser(const std::string& user);
   // Enrols `setting` as the decoder setting (of the default user) and keeps it.
   void SetDecoderSetting(const proto::DecoderSetting& setting);

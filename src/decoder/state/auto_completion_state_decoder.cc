@@ -29,13 +29,13 @@ AutoCompletionStateDecoder::AutoCompletionStateDecoder(
     const StateDecodingContext& context, const GenerationModelInterface* completion_model,
     lib::viterbi::ViterbiDecoder<DecodingState>* viterbi_decoder,
     const StateDecoderOptions& options, const proto::SubStateDecoderSetting& setting)
-    : context_(context),
-      completion_model_(completion_model),
+    : WordStateDecoder(context, options),
       viterbi_decoder_(viterbi_decoder),
-      state_bonus_(options.state_bonus),
       min_prefix_length_(NonNegative(setting.min_prefix_length())),
-      max_prefixes_(NonNegative(setting.max_prefixes())),
-      max_completions_(options.max_completions) {}
+      max_prefixes_(NonNegative(setting.max_prefixes())) {
+  // The completion model answers for the states; the first model is never bound here.
+  generation_model_ = completion_model;
+}
 
 AutoCompletionStateDecoder::~AutoCompletionStateDecoder() = default;
 
@@ -67,17 +67,17 @@ void AutoCompletionStateDecoder::SetTokenDictionary(const TokenDictionaryInterfa
 }
 
 bool AutoCompletionStateDecoder::IsOn() const {
-  return max_completions_ != 0 && max_prefixes_ != 0 && completion_model_ != nullptr &&
+  return options_.max_completions != 0 && max_prefixes_ != 0 && generation_model_ != nullptr &&
          viterbi_decoder_ != nullptr;
 }
 
 void AutoCompletionStateDecoder::FinishDecoding(int vertex, int* first_changed_vertex) {
   if (first_changed_vertex != nullptr) *first_changed_vertex = kNoVertex;
   if (!IsOn()) return;
-  // A new iterator each pass: the model's members may have changed since the last one.
-  word_iterator_.reset();
-  word_iterator_ = completion_model_->NewWordIterator(true);
-  if (!word_iterator_) return;
+  // An iterator of this pass alone: it borrows the model's members, which may change between
+  // passes.
+  const GenerationModelInterface::WordIteratorPtr words = generation_model_->NewWordIterator(true);
+  if (!words) return;
   const int token_vertices = context_.token_lattice->vertex_count();
   const int last = token_vertices - 1;
   if (vertex > last || token_vertices != context_.state_lattice->vertex_count()) return;
@@ -86,7 +86,7 @@ void AutoCompletionStateDecoder::FinishDecoding(int vertex, int* first_changed_v
   if (!FindCompletionRange(&lo, &hi)) return;
   try {
     CollectPrefixes(lo, hi);
-    CollectCompletions();
+    CollectCompletions(words.get());
     SelectCompletions();
   } catch (const std::bad_alloc&) {
     LOG(ERROR) << "Out of memory completing the word that ends at vertex " << last;
@@ -101,8 +101,8 @@ bool AutoCompletionStateDecoder::FindCompletionRange(int* lo, int* hi) {
   const StateLattice& states = *context_.state_lattice;
   const int last = states.GetLastVertex();
   if (tokens.GetLastVertex() != last) return false;
-  // The word being typed begins after the last character token; vertices without token edges
-  // (a pruned or skipped position) tell nothing.
+  // The word being typed begins after the last character token; a vertex where no token ends
+  // (inside a token of several keys) tells nothing.
   *lo = 0;
   for (int u = last; u >= 1; --u) {
     const TokenEdge* first = tokens.GetEdge(u, 0);
@@ -112,11 +112,12 @@ bool AutoCompletionStateDecoder::FindCompletionRange(int* lo, int* hi) {
     }
   }
   if (*lo == last) return false;
-  // A trigger typed last ends the prefix one vertex earlier; so does a best state at the last
+  // A trigger typed last ends the prefix one vertex earlier; so does a first state at the last
   // vertex that shows no text.
   *hi = last;
-  const DecodingState* best = states.GetEdge(last, 0);
-  if (best == nullptr || !best->GetOutputString(&text_) || text_.ends_with(kTriggerKey)) {
+  const DecodingState* first_state = states.GetEdge(last, 0);
+  if (first_state == nullptr || !first_state->GetOutputString(&text_) ||
+      text_.ends_with(kTriggerKey)) {
     *hi = last - 1;
   }
   return *lo != *hi;
@@ -163,18 +164,18 @@ void AutoCompletionStateDecoder::CollectPrefixes(int lo, int hi) {
   }
 }
 
-void AutoCompletionStateDecoder::CollectCompletions() {
+void AutoCompletionStateDecoder::CollectCompletions(GenerationModelInterface::WordIterator* words) {
   completions_.clear();
   words_.clear();
   for (size_t p = 0; p < prefixes_.size(); ++p) {
     const Prefix& prefix = prefixes_[p];
     const std::string_view text = TextOf(prefix);
-    word_iterator_->Reset();
-    if (!word_iterator_->Extend(text.data(), text.size())) continue;
-    for (; !word_iterator_->Done(); word_iterator_->Next()) {
-      if (!word_iterator_->GetWord(&piece_) || piece_.size() == text.size()) continue;
+    words->Reset();
+    if (!words->Extend(text.data(), text.size())) continue;
+    for (; !words->Done(); words->Next()) {
+      if (!words->GetWord(&piece_) || piece_.size() == text.size()) continue;
       Completion completion;
-      if (!word_iterator_->GetCurrent(&completion.entry)) continue;
+      if (!words->GetCurrent(&completion.entry)) continue;
       completion.prefix = static_cast<uint32_t>(p);
       completion.word_offset = static_cast<uint32_t>(words_.size());
       completion.word_length = static_cast<uint32_t>(piece_.size());
@@ -207,8 +208,9 @@ void AutoCompletionStateDecoder::SelectCompletions() {
   std::stable_sort(
       completions_.begin(), completions_.end(),
       [](const Completion& a, const Completion& b) { return ScoreRanksAbove(a.total, b.total); });
-  if (max_completions_ >= 0 && static_cast<size_t>(max_completions_) < completions_.size()) {
-    completions_.resize(static_cast<size_t>(max_completions_));
+  if (options_.max_completions >= 0 &&
+      static_cast<size_t>(options_.max_completions) < completions_.size()) {
+    completions_.resize(static_cast<size_t>(options_.max_completions));
   }
 }
 
@@ -217,16 +219,21 @@ void AutoCompletionStateDecoder::AddCompletionStates(int last) {
     Prefix& prefix = prefixes_[completion.prefix];
     if (!StorePrefixPath(last, &prefix)) continue;
     DecodingState state;
-    SetWordOfState(completion.entry, &state);
+    state.id = completion.entry.id;
     state.provider = this;
+    // A completion is never the whole key that was typed.
+    state.flags = WordFlags(completion.entry) & ~DecodingState::kComplete;
+    state.attribute = completion.entry.attribute;
+    state.second_attribute = completion.entry.second_attribute;
     state.path_offset = prefix.path_offset;
     state.path_length = prefix.path_length;
     state.start = static_cast<int16_t>(prefix.start);
     state.end = static_cast<int16_t>(last);
     state.edge_score = completion.edge_score;
+    state.channel_score = completion.entry.score;
     state.score = context_.BestScoreTo(prefix.start) + completion.total;
     state.bonus_score = 0.0f;
-    context_.AddState(state, completion.total + state_bonus_);
+    context_.AddState(state, completion.total + options_.state_bonus);
   }
 }
 
@@ -284,16 +291,6 @@ int AutoCompletionStateDecoder::FindTriggerEdge(int last, const DecodingState& s
     }
   }
   return -1;
-}
-
-bool AutoCompletionStateDecoder::GetOutputString(const DecodingState& state, std::string* out) {
-  return completion_model_ != nullptr && out != nullptr &&
-         completion_model_->GetValueById(state.id, out);
-}
-
-bool AutoCompletionStateDecoder::GetOutputKey(const DecodingState& state, uint16_t* out) {
-  return completion_model_ != nullptr && out != nullptr &&
-         completion_model_->GetFingerprintById(state.id, out);
 }
 
 int AutoCompletionStateDecoder::GetDataSourceIndex(const DecodingState& /*state*/) {

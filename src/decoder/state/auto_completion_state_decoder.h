@@ -5,8 +5,8 @@
 // the last vertex. Typing the trigger token, whose key is "}", asks for completion explicitly:
 // the prefix then ends before the trigger, and the completion state's path runs through it.
 //
-// Completion states take no part in the Viterbi search, and their data source is
-// kCompletionDataSource whatever dictionary the word came from.
+// The completion model answers for the states, which take no part in the Viterbi search and whose
+// data source is kCompletionDataSource whatever dictionary the word came from.
 #ifndef KEYLATTICE_DECODER_STATE_AUTO_COMPLETION_STATE_DECODER_H_
 #define KEYLATTICE_DECODER_STATE_AUTO_COMPLETION_STATE_DECODER_H_
 
@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "decoder/state/state_decoder_base.h"
 #include "decoder/state/state_decoder_options.h"
 #include "decoder/state/state_decoding_context.h"
+#include "decoder/state/word_state_decoder.h"
 #include "lattice/viterbi_decoder.h"
 #include "model/generation/entry_data.h"
 #include "model/generation/generation_model_interface.h"
@@ -25,7 +25,7 @@
 
 namespace i18n_input::engine::hmm {
 
-class AutoCompletionStateDecoder : public StateDecoderBase {
+class AutoCompletionStateDecoder : public WordStateDecoder {
  public:
   // The key of the token that asks for completion.
   static constexpr std::string_view kTriggerKey = "}";
@@ -46,8 +46,9 @@ class AutoCompletionStateDecoder : public StateDecoderBase {
   ~AutoCompletionStateDecoder() override;
 
   void Decode(int vertex) override;
-  // The completion pass: adds the completion states at the last vertex and writes that vertex,
-  // or kNoVertex when the decoder is off or has nothing to complete.
+  // The completion pass: adds the completion states at the last vertex and writes that vertex;
+  // kNoVertex when the decoder is off, decoding has not reached the last token vertex, or no
+  // typed word is open there.
   void FinishDecoding(int vertex, int* first_changed_vertex) override;
   void Truncate(int vertex) override;
   // The completion model stays: the state decoder hands this decoder the first model only.
@@ -55,8 +56,6 @@ class AutoCompletionStateDecoder : public StateDecoderBase {
   // Collects the trigger tokens of the dictionary.
   void SetTokenDictionary(const TokenDictionaryInterface* dictionary) override;
 
-  bool GetOutputString(const DecodingState& state, std::string* out) override;
-  bool GetOutputKey(const DecodingState& state, uint16_t* out) override;
   int GetDataSourceIndex(const DecodingState& state) override;
   int GetStateType(const DecodingState& state) override;
 
@@ -101,7 +100,7 @@ class AutoCompletionStateDecoder : public StateDecoderBase {
   // when they are equal or decoding has not reached the last token vertex.
   bool FindCompletionRange(int* lo, int* hi);
   void CollectPrefixes(int lo, int hi);
-  void CollectCompletions();
+  void CollectCompletions(GenerationModelInterface::WordIterator* words);
   // Merges the completions of one word and keeps the best ones, best first.
   void SelectCompletions();
   // Adds a completion state for each kept completion whose path can be stored.
@@ -118,15 +117,9 @@ class AutoCompletionStateDecoder : public StateDecoderBase {
     return std::string_view(words_).substr(completion.word_offset, completion.word_length);
   }
 
-  StateDecodingContext context_;
-  const GenerationModelInterface* completion_model_;
   lib::viterbi::ViterbiDecoder<DecodingState>* viterbi_decoder_;
-  float state_bonus_;
   uint32_t min_prefix_length_;
   uint32_t max_prefixes_;
-  // Negative: no bound.
-  int32_t max_completions_;
-  GenerationModelInterface::WordIteratorPtr word_iterator_;
   std::vector<uint32_t> trigger_tokens_;
 
   // Scratch of a pass, keeping its capacity from pass to pass.

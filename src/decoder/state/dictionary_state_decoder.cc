@@ -11,18 +11,8 @@
 namespace i18n_input::engine::hmm {
 namespace {
 
-// Entries with this bit in their flag byte never stand on a path that holds a correction.
-constexpr uint32_t kNoCorrectionEntryFlag = 0x01;
 // What the best table holds for a vertex that no matched path reached.
 constexpr float kNoBestScore = -10000.0f;
-
-// A token edge whose text is not what was typed: unconfident, and its token differs from the
-// token matched in the dictionary.
-bool IsCorrectedToken(const TokenEdge& edge) {
-  return !edge.confident && edge.output.id != edge.source.id;
-}
-
-bool IsBulkStartToken(const TokenEdge& edge) { return (edge.output.id & kTokenDecoderBit26) != 0; }
 
 }  // namespace
 
@@ -209,13 +199,15 @@ void DictionaryStateDecoder::TokenLatticeMatcherDelegate::AddStates(
   for (; !iterator->Done(); iterator->Next()) {
     EntryData entry;
     if (!iterator->GetCurrent(&entry)) continue;
-    if (corrected && (entry.flags & kNoCorrectionEntryFlag) != 0) continue;
+    if (corrected && (entry.flags & kExactInputEntryFlag) != 0) continue;
     DecodingState state = prototype;
-    SetWordOfState(entry, &state);
-    state.flags |= DecodingState::kViterbi;
-    if (entry.complete != 0) state.flags |= DecodingState::kComplete;
+    state.id = entry.id;
+    state.flags = WordFlags(entry) | DecodingState::kViterbi;
     if (corrected) state.flags |= DecodingState::kCorrected;
+    state.attribute = entry.attribute;
+    state.second_attribute = entry.second_attribute;
     state.edge_score = edge_base + entry.entry_score;
+    state.channel_score = entry.score;
     const float own_score = state.edge_score + state.channel_score + state_bonus;
     state.score = best_to_start + own_score;
     state.bonus_score = 0.0f;
@@ -229,8 +221,7 @@ void DictionaryStateDecoder::TokenLatticeMatcherDelegate::AddStates(
 DictionaryStateDecoder::DictionaryStateDecoder(const StateDecodingContext& context,
                                                const GenerationModelInterface* generation_model,
                                                const StateDecoderOptions& options)
-    : context_(context),
-      options_(options),
+    : WordStateDecoder(context, options),
       delegate_(std::make_unique<TokenLatticeMatcherDelegate>(this)) {
   SetGenerationModel(generation_model);
 }
@@ -248,10 +239,6 @@ void DictionaryStateDecoder::SetGenerationModel(const GenerationModelInterface* 
       std::make_unique<StateMatcher>(context_.token_lattice, delegate_.get(), arbiter_.get());
 }
 
-void DictionaryStateDecoder::SetTokenDictionary(const TokenDictionaryInterface* dictionary) {
-  token_dictionary_ = dictionary;
-}
-
 void DictionaryStateDecoder::Decode(int vertex) {
   Truncate(vertex);
   if (generation_model_ != nullptr) matcher_->Search(vertex);
@@ -262,21 +249,6 @@ void DictionaryStateDecoder::FinishDecoding(int /*vertex*/, int* first_changed_v
 }
 
 void DictionaryStateDecoder::Truncate(int /*vertex*/) {}
-
-bool DictionaryStateDecoder::GetOutputString(const DecodingState& state, std::string* out) {
-  return generation_model_ != nullptr && out != nullptr &&
-         generation_model_->GetValueById(state.id, out);
-}
-
-bool DictionaryStateDecoder::GetOutputKey(const DecodingState& state, uint16_t* out) {
-  return generation_model_ != nullptr && out != nullptr &&
-         generation_model_->GetFingerprintById(state.id, out);
-}
-
-int DictionaryStateDecoder::GetDataSourceIndex(const DecodingState& state) {
-  return generation_model_ != nullptr ? generation_model_->GetDictionaryIndexOfId(state.id)
-                                      : GenerationModelInterface::MemberOf(state.id);
-}
 
 int DictionaryStateDecoder::GetStateType(const DecodingState& /*state*/) {
   return kDictionaryStateType;

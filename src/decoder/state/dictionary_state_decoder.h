@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "decoder/state/lattice_path_matcher.h"
-#include "decoder/state/state_decoder_base.h"
 #include "decoder/state/state_decoder_options.h"
 #include "decoder/state/state_decoding_context.h"
+#include "decoder/state/word_state_decoder.h"
 #include "model/generation/generation_model_interface.h"
 
 namespace i18n_input::engine::hmm {
@@ -68,7 +68,7 @@ class StateArbiter
   bool may_extend_ = true;
 };
 
-class DictionaryStateDecoder : public StateDecoderBase {
+class DictionaryStateDecoder : public WordStateDecoder {
  public:
   // The context's members are borrowed and must outlive the decoder; so must the model.
   DictionaryStateDecoder(const StateDecodingContext& context,
@@ -81,20 +81,12 @@ class DictionaryStateDecoder : public StateDecoderBase {
   void FinishDecoding(int vertex, int* first_changed_vertex) override;
   void Truncate(int vertex) override;
   void SetGenerationModel(const GenerationModelInterface* model) override;
-  void SetTokenDictionary(const TokenDictionaryInterface* dictionary) override;
 
-  bool GetOutputString(const DecodingState& state, std::string* out) override;
-  bool GetOutputKey(const DecodingState& state, uint16_t* out) override;
-  int GetDataSourceIndex(const DecodingState& state) override;
   int GetStateType(const DecodingState& state) override;
 
  private:
   class TokenLatticeMatcherDelegate;
 
-  StateDecodingContext context_;
-  const GenerationModelInterface* generation_model_ = nullptr;
-  StateDecoderOptions options_;
-  const TokenDictionaryInterface* token_dictionary_ = nullptr;
   std::unique_ptr<TokenLatticeMatcherDelegate> delegate_;
   std::unique_ptr<StateArbiter> arbiter_;
   std::unique_ptr<StateMatcher> matcher_;

@@ -124,9 +124,7 @@ bool StateDecoder::PruneRange(const Range& range) {
 }
 
 LatticePathIterator<TokenEdge> StateDecoder::GetPathIterator(const DecodingState& state) const {
-  return LatticePathIterator<TokenEdge>(
-      state.end, path_store_.GetPath(state.end, state.path_offset, state.path_length),
-      context_.token_lattice);
+  return context_.PathOf(state);
 }
 
 void StateDecoder::ReorderFrom(int vertex) {

@@ -1,19 +1,9 @@
 #include "decoder/state/state_decoding_context.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace i18n_input::engine::hmm {
-
-void SetWordOfState(const EntryData& entry, DecodingState* state) {
-  state->id = entry.id;
-  state->flags = 0;
-  if (entry.single_source != 0) state->flags |= DecodingState::kSingleSource;
-  if (entry.user_score != EntryData::kNoScore) state->flags |= DecodingState::kUserWord;
-  if (entry.read_only != 0) state->flags |= DecodingState::kReadOnly;
-  state->attribute = entry.attribute;
-  state->second_attribute = entry.second_attribute;
-  state->channel_score = entry.score;
-}
 
 bool StateDecodingContext::StorePath(std::span<const int16_t> run, DecodingState* state) const {
   if (run.empty()) return false;
@@ -32,11 +22,30 @@ bool StateDecodingContext::IsReachedByStates(int vertex) const {
   return state_lattice->IsConnected(0, vertex);
 }
 
+int StateDecodingContext::HardBoundaryBefore(int vertex) const {
+  if (separators == nullptr) return 0;
+  const int64_t last = std::min<int64_t>(vertex - 1, static_cast<int64_t>(separators->size()) - 1);
+  for (int64_t u = last; u >= 1; --u) {
+    if (separators->IsHardBoundary(u)) return static_cast<int>(u);
+  }
+  return 0;
+}
+
+LatticePathIterator<TokenEdge> StateDecodingContext::PathOf(const DecodingState& state) const {
+  return LatticePathIterator<TokenEdge>(
+      state.end, path_store->GetPath(state.end, state.path_offset, state.path_length),
+      token_lattice);
+}
+
 bool StateDecodingContext::AddState(const DecodingState& state, float own_score) const {
   const bool added = state_lattice->AddEdge(state);
-  from_start_recorder->AddEdge(state.start, state.end, own_score);
-  to_end_recorder->AddEdge(state.start, state.end, own_score);
+  Report(state.start, state.end, own_score);
   return added;
+}
+
+void StateDecodingContext::Report(int start, int end, float own_score) const {
+  from_start_recorder->AddEdge(start, end, own_score);
+  to_end_recorder->AddEdge(start, end, own_score);
 }
 
 }  // namespace i18n_input::engine::hmm

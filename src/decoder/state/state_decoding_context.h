@@ -4,7 +4,7 @@
 //
 // A decoder puts a state into the state lattice in three steps: `StorePath` records its token
 // path, the decoder fills the record (with `BestScoreTo` its start), and `AddState` inserts it
-// and tells both recorders its own score.
+// and tells both recorders its own score (`Report` alone tells them of a state kept back).
 #ifndef KEYLATTICE_DECODER_STATE_STATE_DECODING_CONTEXT_H_
 #define KEYLATTICE_DECODER_STATE_STATE_DECODING_CONTEXT_H_
 
@@ -15,20 +15,27 @@
 #include "decoder/state/decoding_state.h"
 #include "decoder/token/confident_path_tracker.h"
 #include "decoder/token/edge_path_store.h"
+#include "decoder/token/lattice_path_iterator.h"
 #include "decoder/token/token_edge.h"
 #include "lattice/lattice.h"
 #include "lattice/lattice_best_path_from_start_recorder.h"
 #include "lattice/lattice_best_path_to_end_recorder.h"
-#include "model/generation/entry_data.h"
 
 namespace i18n_input::engine::hmm {
 
 using StateLattice = lib::lattice::Lattice<DecodingState>;
 
-// Fills what a state takes from the merged record of its word: the id, the attributes, the
-// generation-model score as channel score, and the single-source, user-word and read-only flags
-// (the other flags are cleared).
-void SetWordOfState(const EntryData& entry, DecodingState* state);
+// A token edge whose text is not what was typed: unconfident, and its token differs from the
+// token matched in the dictionary.
+inline bool IsCorrectedToken(const TokenEdge& edge) {
+  return !edge.confident && edge.output.id != edge.source.id;
+}
+
+// A token edge that begins with bulk input: it can only be the last token of a word, and no
+// word is read through it.
+inline bool IsBulkStartToken(const TokenEdge& edge) {
+  return (edge.output.id & kTokenDecoderBit26) != 0;
+}
 
 struct StateDecodingContext {
   const TokenLattice* token_lattice = nullptr;
@@ -53,9 +60,18 @@ struct StateDecodingContext {
   // vertex when a path of states from vertex 0 reaches it.
   bool IsReachedByStates(int vertex) const;
 
+  // The last hard word boundary before `vertex`: the largest u with 1 <= u < vertex at which a
+  // separator value of 2 or more stands; 0 when there is none.
+  int HardBoundaryBefore(int vertex) const;
+
+  // The token edges behind a state, its last edge first.
+  LatticePathIterator<TokenEdge> PathOf(const DecodingState& state) const;
+
   // Inserts the state into the state lattice and reports {start, end, own_score} to both
   // recorders, whether or not the lattice kept the state. False when the lattice refused it.
   bool AddState(const DecodingState& state, float own_score) const;
+  // Reports {start, end, own_score} to both recorders.
+  void Report(int start, int end, float own_score) const;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -1,0 +1,296 @@
+#include "decoder/state/bfs_dictionary_state_decoder.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "base/logging.h"
+#include "decoder/state/sub_state_decoder_registry.h"
+#include "lattice/lattice.h"
+
+namespace i18n_input::engine::hmm {
+namespace {
+
+using SubSetting = proto::SubStateDecoderSetting;
+
+// The count of one token edge in a prefix arbiter's packed count: one edge, plus one confident
+// edge in the high half.
+constexpr uint32_t kOneEdge = 1;
+constexpr uint32_t kOneConfidentEdge = (1u << 16) | 1u;
+
+// Prunes a path with more edits than its length allows: none for one input edge, one for up to
+// four, two for five or more.
+class LatinPathBasedStatePruner : public BFSDictionaryStateDecoder::PathBasedStatePruner {
+ public:
+  static constexpr char kName[] = "LatinPathBasedStatePruner";
+
+  bool ShouldPrune(const BFSStatePath& path) const override {
+    uint32_t allowance = 1;
+    if (path.length == 1) {
+      allowance = 0;
+    } else if (path.length >= 5) {
+      allowance = 2;
+    }
+    return path.edits > allowance;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Prefix arbiter and path pruner
+
+std::unique_ptr<BFSDictionaryStateDecoder::PathBasedStatePruner>
+BFSDictionaryStateDecoder::PathBasedStatePruner::Create(const std::string& name) {
+  if (name == LatinPathBasedStatePruner::kName) {
+    return std::make_unique<LatinPathBasedStatePruner>();
+  }
+  LOG(ERROR) << "Invalid path based pruning arbiter name: " << name;
+  return nullptr;
+}
+
+bool BFSDictionaryStateDecoder::ConfidentTokenRatioBasedArbiter::IsAccepted(int32_t /*start_level*/,
+                                                                            int32_t level,
+                                                                            uint32_t /*node*/,
+                                                                            uint32_t count) {
+  if (level < tokens_->GetLastVertex()) return false;
+  return static_cast<float>(count & 0xffffu) * ratio_ < static_cast<float>(count >> 16);
+}
+
+uint32_t BFSDictionaryStateDecoder::ConfidentTokenRatioBasedArbiter::Accumulate(
+    uint32_t count, const BFSExpandEdge& edge) {
+  return count + GetInitialCount(edge);
+}
+
+uint32_t BFSDictionaryStateDecoder::ConfidentTokenRatioBasedArbiter::GetInitialCount(
+    const BFSExpandEdge& edge) {
+  const TokenEdge* token = tokens_->GetEdge(static_cast<int>(edge.target_level), edge.edge_id);
+  return token != nullptr && token->confident ? kOneConfidentEdge : kOneEdge;
+}
+
+// ---------------------------------------------------------------------------------------------
+// BFSDictionaryStateDecoder
+
+BFSDictionaryStateDecoder::BFSDictionaryStateDecoder(
+    const StateDecodingContext& context, const GenerationModelInterface* generation_model,
+    const StateDecoderOptions& options, const SubSetting& setting)
+    : WordStateDecoder(context, options),
+      completion_bound_(int64_t{options.max_completions} * 2),
+      completion_penalty_(setting.bfs_score_offset()),
+      iterator_options_{0, TrieInterface::kExactMatch},
+      iterator_kind_(setting.bfs_iterator_kind()),
+      path_length_unit_(setting.path_length_unit()),
+      accept_corrected_(setting.allow_substituted_start()),
+      allowed_languages_(setting.start_languages().begin(), setting.start_languages().end()),
+      completion_buffer_(lib::lattice::ClampEdgeLimit(std::max<int64_t>(completion_bound_, 0))) {
+  if (setting.bfs_match_type() == SubSetting::PREFIX_MATCH) {
+    iterator_options_ = {static_cast<uint32_t>(std::max(setting.min_prefix_length(), 0)),
+                         TrieInterface::kPrefixMatch};
+  }
+  if (setting.confident_token_ratio() != 0.0f) {
+    prefix_arbiter_ = std::make_unique<ConfidentTokenRatioBasedArbiter>(
+        context.token_lattice, setting.confident_token_ratio());
+  }
+  if (generation_model != nullptr) SetGenerationModel(generation_model);
+  if (setting.has_path_pruner()) path_pruner_ = PathBasedStatePruner::Create(setting.path_pruner());
+}
+
+BFSDictionaryStateDecoder::~BFSDictionaryStateDecoder() = default;
+
+void BFSDictionaryStateDecoder::SetGenerationModel(const GenerationModelInterface* model) {
+  generation_model_ = model;
+  iterator_ = NewStateBFSIterator(model, iterator_kind_, iterator_options_);
+  if (iterator_ != nullptr) {
+    iterator_->SetPruner(this);
+    iterator_->SetPrefixArbiter(prefix_arbiter_.get());
+  }
+  // The beams were those of the old iterator's members.
+  pruning_recorders_.clear();
+  start_rule_.Reset();
+}
+
+void BFSDictionaryStateDecoder::Truncate(int vertex) {
+  vertex = std::max(vertex, 0);
+  if (iterator_ != nullptr) iterator_->Rollback(vertex);
+  for (auto& [key, recorder] : pruning_recorders_) recorder->Truncate(vertex);
+}
+
+void BFSDictionaryStateDecoder::Decode(int vertex) {
+  Truncate(vertex);
+  if (!start_rule_.Admits(vertex) || iterator_ == nullptr) return;
+  try {
+    Expand(vertex);
+    Collect(vertex);
+  } catch (const std::bad_alloc&) {
+    LOG(ERROR) << "Out of memory decoding the words ending at " << vertex;
+  }
+}
+
+void BFSDictionaryStateDecoder::FinishDecoding(int /*vertex*/, int* first_changed_vertex) {
+  if (first_changed_vertex != nullptr) *first_changed_vertex = lib::lattice::kNoVertex;
+}
+
+int BFSDictionaryStateDecoder::GetStateType(const DecodingState& state) {
+  return state.has_flag(DecodingState::kComplete) ? kDictionaryStateType : kCompletionStateType;
+}
+
+void BFSDictionaryStateDecoder::Expand(int vertex) {
+  const TokenLattice& tokens = *context_.token_lattice;
+  if (vertex >= tokens.vertex_count()) return;
+  const std::span<const TokenEdge> edges = tokens.GetEdges(vertex);
+  for (size_t i = 0; i < edges.size(); ++i) {
+    const TokenEdge& edge = edges[i];
+    if (!accept_corrected_ && IsCorrectedToken(edge)) continue;
+    if (!allowed_languages_.empty() && !allowed_languages_.contains(edge.output.language)) {
+      continue;
+    }
+    if (context_.confident_path_tracker != nullptr &&
+        !context_.confident_path_tracker->IsEdgeCompatible(edge)) {
+      continue;
+    }
+    BFSExpandEdge expansion = TokenEdgeExpansion(edge, static_cast<uint32_t>(i), vertex);
+    expansion.start_at_root = MayStartWith(edge);
+    expansion.input_count = InputCountOf(edge);
+    iterator_->Expand(ExpansionCategory(iterator_kind_, edge), expansion);
+  }
+}
+
+bool BFSDictionaryStateDecoder::MayStartWith(const TokenEdge& edge) const {
+  const int start = edge.start;
+  if (start == 0) return true;
+  if (!context_.IsReachedByStates(start)) return false;
+  const bool needs_boundary =
+      options_.words_start_at_boundaries ||
+      (options_.predict_without_separator && !options_.skip_code_point_start_test &&
+       IsCodePointToken(edge.output.id));
+  return !needs_boundary || IsHardBoundary(start);
+}
+
+uint32_t BFSDictionaryStateDecoder::InputCountOf(const TokenEdge& edge) const {
+  if (iterator_options_.type != TrieInterface::kPrefixMatch) return 0;
+  switch (path_length_unit_) {
+    case SubSetting::ONE_PER_TOKEN_EDGE:
+      return 1;
+    case SubSetting::INPUT_EDGE_COUNT:
+      return edge.path_length;
+    case SubSetting::TEXT_BYTE_LENGTH:
+      return static_cast<uint32_t>(
+          std::min<size_t>(edge.output.text.size(), std::numeric_limits<uint32_t>::max()));
+  }
+  return 0;
+}
+
+bool BFSDictionaryStateDecoder::IsHardBoundary(int vertex) const {
+  return context_.separators != nullptr && context_.separators->IsHardBoundary(vertex);
+}
+
+void BFSDictionaryStateDecoder::Collect(int vertex) {
+  iterator_->MoveToLevel(static_cast<uint32_t>(vertex));
+  completion_buffer_.Clear();
+  const int boundary = context_.HardBoundaryBefore(vertex);
+  bool has_path = false;
+  for (; !iterator_->Done(); iterator_->Next()) {
+    EntryData entry;
+    if (!iterator_->GetCurrent(&entry)) {
+      LOG(ERROR) << "Can't get the entry data.";
+      continue;
+    }
+    if (!has_path || entry.node_id != path_.node) {
+      has_path = UpdatePath(entry.node_id, vertex);
+      if (!has_path) continue;
+    }
+    if (path_pruned_) continue;
+    // A read-only word starts only at the input's start or at a hard boundary, unless words
+    // may be predicted without separators.
+    if (!options_.predict_without_separator && entry.read_only != 0 && path_.start != 0 &&
+        !IsHardBoundary(path_.start)) {
+      continue;
+    }
+    if (path_.start < boundary) continue;
+    MakeState(entry, vertex);
+  }
+  for (const DecodingState& state : completion_buffer_.counted()) {
+    context_.state_lattice->AddEdge(state);
+  }
+}
+
+bool BFSDictionaryStateDecoder::UpdatePath(uint64_t node, int vertex) {
+  if (!path_.Rebuild(iterator_.get(), node, vertex, *context_.token_lattice)) return false;
+  path_pruned_ = path_pruner_ != nullptr && path_pruner_->ShouldPrune(path_);
+  path_state_ = DecodingState{};
+  path_state_.provider = this;
+  path_state_.start = static_cast<int16_t>(path_.start);
+  path_state_.end = static_cast<int16_t>(vertex);
+  // A path too long for a state to name gives no states.
+  if (!context_.StorePath(path_.run, &path_state_)) {
+    LOG(ERROR) << "Update token path info fail.";
+    return false;
+  }
+  best_to_path_start_ = context_.BestScoreTo(path_.start);
+  return true;
+}
+
+void BFSDictionaryStateDecoder::MakeState(const EntryData& entry, int vertex) {
+  const bool exact_input_only = (entry.flags & kExactInputEntryFlag) != 0;
+  float edge_score = entry.entry_score + path_.weight;
+  if (entry.complete == 0) {
+    if (exact_input_only) return;
+    edge_score += completion_penalty_;
+  }
+  if (path_.corrected && exact_input_only) return;
+  if (path_.bonus) edge_score += options_.path_bonus;
+
+  DecodingState state = path_state_;
+  state.id = entry.id;
+  state.flags = WordFlags(entry) | DecodingState::kViterbi;
+  if (path_.corrected) state.flags |= DecodingState::kCorrected;
+  state.attribute = entry.attribute;
+  state.second_attribute = entry.second_attribute;
+  state.edge_score = edge_score;
+  state.channel_score = entry.score;
+  const float own_score = edge_score + entry.score + options_.state_bonus;
+  state.score = best_to_path_start_ + own_score;
+  state.bonus_score = 0.0f;
+  if (entry.complete != 0 || completion_bound_ < 0) {
+    context_.AddState(state, own_score);
+  } else {
+    completion_buffer_.Add(state);
+    context_.Report(state.start, vertex, own_score);
+  }
+}
+
+bool BFSDictionaryStateDecoder::ShouldPrune(int32_t /*start*/, int32_t /*end*/, float /*cost*/) {
+  return false;
+}
+
+bool BFSDictionaryStateDecoder::ShouldPrunePacked(TrieInterface::BFSIterator* iterator,
+                                                  int32_t start, int32_t end, float cost) {
+  const float beam = options_.beam;
+  if (!(beam > 0.0f)) return false;
+  try {
+    std::unique_ptr<lib::lattice::LatticeBestPathFromStartRecorder>& recorder =
+        pruning_recorders_[iterator];
+    if (recorder == nullptr) {
+      recorder = std::make_unique<lib::lattice::LatticeBestPathFromStartRecorder>();
+    }
+    if (recorder->GetBestScore(start) + cost + beam < recorder->GetBestScore(end)) return true;
+    recorder->AddEdge(start, end, cost);
+  } catch (const std::bad_alloc&) {
+    LOG(ERROR) << "Out of memory keeping the beam of a breadth-first iterator";
+  }
+  return false;
+}
+
+namespace {
+
+std::unique_ptr<StateDecoderBase> NewBFSDictionaryStateDecoder(const SubStateDecoderArgs& args) {
+  return std::make_unique<BFSDictionaryStateDecoder>(args.context, args.generation_model,
+                                                     args.options, args.setting);
+}
+
+const bool kRegistered =
+    RegisterSubStateDecoder(SubSetting::BFS_DICTIONARY_DECODER, &NewBFSDictionaryStateDecoder);
+
+}  // namespace
+
+}  // namespace i18n_input::engine::hmm
