@@ -147,6 +147,7 @@ public final class Demo {
 
   public static void main(String[] args) throws IOException {
     out = new PrintStream(System.out, true, "UTF-8");
+    System.loadLibrary("keylattice");
     if (args.length < 1 || (args.length >= 2 && !known(args[1])) || args.length > 3) {
       System.err.println("usage: scripts/demo [pinyin|english|korean [INPUT]]");
       System.exit(2);
