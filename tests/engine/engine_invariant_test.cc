@@ -232,7 +232,9 @@ TEST_P(EngineInvariantTest, SeparatorsSetLaterReadAsSeparatorsTypedInPlace) {
         in_place->Reset();
         later->Reset();
         for (int32_t i = 0; i < last; ++i) {
-          if (i == position) ASSERT_TRUE(in_place->SetSeparator(position, value));
+          if (i == position) {
+            ASSERT_TRUE(in_place->SetSeparator(position, value));
+          }
           ASSERT_EQ(TypeKeys(*in_place, keys[i]), i + 1);
         }
         ASSERT_EQ(TypeKeys(*later, input), last);
