@@ -219,6 +219,34 @@ TEST_P(EngineInvariantTest, SeparatorsSetWhileSuspendedAreDecodedOnResume) {
   }
 }
 
+// A separator set into typed input reads as one typed in place, before the rest of the input.
+TEST_P(EngineInvariantTest, SeparatorsSetLaterReadAsSeparatorsTypedInPlace) {
+  const auto in_place = world_.CreateEngine();
+  const auto later = world_.CreateEngine();
+  for (const std::string& input : case_.inputs) {
+    const std::vector<std::string> keys = Characters(input);
+    const int32_t last = static_cast<int32_t>(keys.size());
+    for (int32_t position = 1; position < last; ++position) {
+      for (int32_t value : {1, 2}) {
+        SCOPED_TRACE(input + " " + std::to_string(position) + " " + std::to_string(value));
+        in_place->Reset();
+        later->Reset();
+        for (int32_t i = 0; i < last; ++i) {
+          if (i == position) {
+            ASSERT_TRUE(in_place->SetSeparator(position, value));
+          }
+          ASSERT_EQ(TypeKeys(*in_place, keys[i]), i + 1);
+        }
+        ASSERT_EQ(TypeKeys(*later, input), last);
+        ASSERT_TRUE(later->SetSeparator(position, value));
+        EXPECT_EQ(Snapshot(*later), Snapshot(*in_place));
+        EXPECT_EQ(later->FillCandidateList({0, kEnd}), in_place->FillCandidateList({0, kEnd}));
+        EXPECT_EQ(Snapshot(*later), Snapshot(*in_place));
+      }
+    }
+  }
+}
+
 TEST_P(EngineInvariantTest, BulkInputWhileSuspendedIsDecodedOnResume) {
   const auto stepwise = world_.CreateEngine();
   const auto suspended = world_.CreateEngine();

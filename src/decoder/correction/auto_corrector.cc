@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -252,17 +253,28 @@ const AutoCorrector::PathStatus* AutoCorrector::CurrentPathStatus() {
 }
 
 void AutoCorrector::AddCollectedEdges() {
-  std::stable_sort(collected_.begin(), collected_.end(), TokenEdgeStartThenScore());
-  // Sorted by start vertex, so the texts already added need only be kept for one start.
-  std::vector<std::string_view> added;
+  // The edges are visited by start vertex, best first, through an order of their positions:
+  // sorting the edges themselves would move every token text around.
+  order_.resize(collected_.size());
+  std::iota(order_.begin(), order_.end(), uint32_t{0});
+  const TokenEdgeStartThenScore ranks_before;
+  // Ties keep their collection order, as a stable sort would, without its buffer.
+  std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    if (ranks_before(collected_[a], collected_[b])) return true;
+    if (ranks_before(collected_[b], collected_[a])) return false;
+    return a < b;
+  });
+  // The texts already added need only be kept for one start.
+  added_.clear();
   int32_t start = -1;
-  for (const TokenEdge& edge : collected_) {
+  for (const uint32_t position : order_) {
+    const TokenEdge& edge = collected_[position];
     if (edge.start != start) {
       start = edge.start;
-      added.clear();
+      added_.clear();
     }
-    if (std::find(added.begin(), added.end(), edge.output.text) != added.end()) continue;
-    added.push_back(edge.output.text);
+    if (std::find(added_.begin(), added_.end(), edge.output.text) != added_.end()) continue;
+    added_.push_back(edge.output.text);
     token_lattice_->AddEdge(edge);
   }
 }

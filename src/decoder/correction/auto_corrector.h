@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decoder/correction/correction_model.h"
@@ -111,6 +112,9 @@ class AutoCorrector : public BFSPrunerInterface {
   InputPathPairs input_path_;
   std::vector<int16_t> positions_;
   std::vector<TokenEdge> collected_;
+  // Scratch of AddCollectedEdges, kept between keys.
+  std::vector<uint32_t> order_;
+  std::vector<std::string_view> added_;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -85,7 +85,12 @@ void StateDecoder::SetTokenDictionary(const TokenDictionaryInterface* dictionary
 
 void StateDecoder::DecodeFrom(int vertex) {
   vertex = std::clamp(vertex, 0, kNoVertex - 1);
+  // The pass rebuilds the lattice from `vertex` on, so the lattice ends where the states kept
+  // before it end, as it would had the input been typed up to here: a cut that leaves vertices
+  // without states at its end would give the composition and the Viterbi search a last vertex
+  // that nothing reaches.
   CutBack(vertex);
+  CutBack(EndOfKeptStates());
   // The token pass reports where the token lattice ended, so a pass never starts past a vertex
   // that the sub-state decoders have not seen.
   const int last = context_.token_lattice->GetLastVertex();
@@ -115,6 +120,12 @@ void StateDecoder::CutBack(int vertex) {
   if (vertex < 0 || vertex >= state_lattice_.vertex_count()) return;
   state_lattice_.Truncate(vertex);
   path_store_.Truncate(vertex);
+}
+
+int StateDecoder::EndOfKeptStates() const {
+  int end = state_lattice_.vertex_count();
+  while (end > 0 && state_lattice_.GetEdgeCount(end - 1) == 0) --end;
+  return end;
 }
 
 bool StateDecoder::PruneRange(const Range& range) {

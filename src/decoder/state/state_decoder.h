@@ -93,6 +93,8 @@ class StateDecoder : public LatticePathIteratorFactory<DecodingState, TokenEdge>
   // Moves the best states of every vertex from `vertex` on to the front of its list.
   void ReorderFrom(int vertex);
   void CutBack(int vertex);
+  // One past the last vertex that shows a state; 0 when none does.
+  int EndOfKeptStates() const;
 
   const GenerationModelInterface* generation_model_;
   const GenerationModelInterface* completion_model_;
