@@ -125,6 +125,7 @@ std::string LearntUserDictionary(const char* class_name, const LanguageFixture& 
                 user->AddCount(key("hero"), "hero", 2, true, false, 0) &&
                 user->InsertOrUpdate(key("hello"), "hello", 2, false, true, true, 1) &&
                 user->InsertOrUpdate(key("held"), "Held", 1, true, false, false, 2) &&
+                user->AddCount(key("helm"), "hélm", 1, false, false, 0) &&
                 user->AddCount(key("word"), "word", 4, true, false, 0) &&
                 user->Remove(key("word"), "word");
   user->SetLastSyncTime(kDay * user_dictionary::kSecondsPerDay + 12345);
@@ -265,9 +266,10 @@ TEST(CrossProcessor, FilesOfEveryProcessorLoadAndGiveTheSameCandidates) {
   for (const auto& [name, bytes] : files) ASSERT_FALSE(bytes.empty()) << name;
   const std::string digest = Digest(files);
   // Each kind of user dictionary and each world took part.
-  for (const char* line : {"  helm count 5 modified 1", "  hero count 5", "  Held count 1",
-                           "  word count 0 modified 1", "  你好中国人 0-16", "  helm 0-4",
-                           "  hero 0-4", "  한국 0-6", "  사람 0-5"}) {
+  for (const char* line :
+       {"  helm count 5 modified 1", "  hero count 5", "  Held count 1",
+        "  hélm count 1 modified 1 canonical 0", "  word count 0 modified 1", "  你好中国人 0-16",
+        "  helm 0-4", "  hero 0-4", "  한국 0-6", "  사람 0-5"}) {
     EXPECT_NE(digest.find(line), std::string::npos) << line << " in\n" << digest;
   }
 
