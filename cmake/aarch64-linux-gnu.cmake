@@ -30,7 +30,9 @@ string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,-rpath-link,${arm64_library_path
 string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,-rpath-link,${arm64_library_path}")
 
 # ctest runs every test program under qemu-user, with the cross compiler's runtime as the root of
-# its loader and the arm64 folder on its library path.
+# its loader and the arm64 folder on its library path. A program run from inside qemu-user must
+# be one of the host's: a test that starts a fresh copy of its own program can't run here, and
+# the arm64 test preset leaves it out.
 find_program(KEYLATTICE_QEMU_AARCH64 qemu-aarch64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${KEYLATTICE_QEMU_AARCH64} -L /usr/${triplet} -E LD_LIBRARY_PATH=${arm64_library_path})
