@@ -2,7 +2,8 @@
 //
 // A run writes the fixtures' images, a user dictionary file of each class and a digest of what
 // they give (the user dictionaries' entries and the candidates of typed inputs) into a folder
-// named for its processor. Then it reads every processor's folder found beside its own and
+// named for its processor; the candidates come from the decoders wired as the engine wires them
+// and from engines that a factory creates. Then it reads every processor's folder found beside its own and
 // expects the same bytes, the same digest from its own decoding of those files, and the same
 // digest as the other processor computed. scripts/test-arm64 lets the x86-64 and arm64 runs
 // share one folder through KEYLATTICE_CROSS_PROCESSOR_DIR; without it a run checks its own files
@@ -22,6 +23,7 @@
 #include "base/utf8.h"
 #include "config/setting_type.h"
 #include "data/typed_item.h"
+#include "engine/hmm_engine_interface.h"
 #include "gtest/gtest.h"
 #include "proto/data.pb.h"
 #include "proto/setting.pb.h"
@@ -29,6 +31,7 @@
 #include "storage/persister.h"
 #include "tests/engine/lists_pipeline.h"
 #include "tests/support/decoder_fixtures.h"
+#include "tests/support/engine_fixtures.h"
 #include "tests/support/test_files.h"
 #include "user/user_dictionary.h"
 #include "user/user_dictionary_clock.h"
@@ -102,6 +105,32 @@ const std::vector<World>& Worlds() {
   return worlds;
 }
 
+// The engine of each script as a client gets it from the factory, over fixtures of its own.
+struct EngineScript {
+  std::string name;
+  LanguageFixture (*make)();
+  proto::DecoderSetting (*setting)();
+  std::vector<std::string> inputs;
+};
+
+const std::vector<EngineScript>& EngineScripts() {
+  static const std::vector<EngineScript> scripts = {
+      {"engine_pinyin",
+       [] { return PinyinFixture(); },
+       &PinyinEngineSetting,
+       {"nihaozhongguo", "zhongguorenmen"}},
+      {"engine_latin",
+       [] { return LatinDirectFixture(WordKeyOrder::kReadingOrder); },
+       &LatinEngineSetting,
+       {"hello", "thehelp", "wor"}},
+      {"engine_korean",
+       [] { return KoreanFixture(/*reversed_keystrokes=*/true, WordKeyOrder::kReadingOrder); },
+       &KoreanEngineSetting,
+       {"ㅎㅏㄴㄱㅜㄱ", "ㅅㅏㄹㅏㅁ"}},
+  };
+  return scripts;
+}
+
 struct UserDictionaryFile {
   const char* file;
   const char* class_name;
@@ -153,6 +182,12 @@ Files WrittenFiles() {
       }
     }
   }
+  for (const EngineScript& script : EngineScripts()) {
+    const LanguageFixture fixture = script.make();
+    files[FileName(script.name, "tokens")] = fixture.token_dictionary_item;
+    files[FileName(script.name, "words")] = fixture.dictionary_image;
+    files[FileName(script.name, "lm")] = fixture.language_model_image;
+  }
   return files;
 }
 
@@ -180,11 +215,12 @@ void DigestUserDictionary(const UserDictionaryFile& spec, const std::string& byt
 }
 
 // The fixture with its images taken from `files`; its token dictionary loaded from them.
-LanguageFixture FixtureFrom(const World& world, const Files& files) {
-  LanguageFixture fixture = world.make();
-  fixture.token_dictionary_item = files.at(FileName(world.name, "tokens"));
-  fixture.dictionary_image = files.at(FileName(world.name, "words"));
-  fixture.language_model_image = files.at(FileName(world.name, "lm"));
+LanguageFixture FixtureFrom(const std::string& name, LanguageFixture (*make)(),
+                            const Files& files) {
+  LanguageFixture fixture = make();
+  fixture.token_dictionary_item = files.at(FileName(name, "tokens"));
+  fixture.dictionary_image = files.at(FileName(name, "words"));
+  fixture.language_model_image = files.at(FileName(name, "lm"));
   fixture.token_dictionary = LoadTypedItem(
       ChunkOf(fixture.token_dictionary_item),
       [](const std::string& name) { return TokenDictionaryRegisterer::CreateByName(name); });
@@ -210,7 +246,7 @@ void EnrollUserDictionaries(const LanguageFixture& fixture, const Files& files,
 
 // The candidates and composition of every input of the world, one a line, scores in hex.
 void DigestCandidates(const World& world, const Files& files, std::string* digest) {
-  const LanguageFixture fixture = FixtureFrom(world, files);
+  const LanguageFixture fixture = FixtureFrom(world.name, world.make, files);
   if (fixture.token_dictionary == nullptr) {
     *digest += world.name + " token dictionary does not load\n";
     return;
@@ -241,12 +277,34 @@ void DigestCandidates(const World& world, const Files& files, std::string* diges
   }
 }
 
+// The engine's conversion candidates after each input, typed into an engine of its own.
+void DigestEngine(const EngineScript& script, const Files& files, std::string* digest) {
+  EngineWorld world(FixtureFrom(script.name, script.make, files), script.setting());
+  for (const std::string& typed : script.inputs) {
+    std::unique_ptr<HmmEngineInterface> engine = world.CreateEngine();
+    *digest += script.name + " " + typed + "\n";
+    if (engine == nullptr || TypeKeys(*engine, typed) < 0 ||
+        !engine->FillCandidateList({0, HmmEngineInterface::kDefaultVertex})) {
+      *digest += "  no candidates\n";
+      continue;
+    }
+    *digest += "  composition " + Composition(*engine) + "\n";
+    for (int32_t i = 0; i < engine->GetCandidateCount(); ++i) {
+      *digest += "  " + engine->GetCandidateString(i) + " rank " +
+                 Hex(engine->GetCandidateRankingScore(i)) + " edge " +
+                 Hex(engine->GetCandidateEdgeScore(i)) + " channel " +
+                 Hex(engine->GetCandidateChannelScore(i)) + "\n";
+    }
+  }
+}
+
 std::string Digest(const Files& files) {
   std::string digest;
   for (const UserDictionaryFile& user : kUserDictionaries) {
     DigestUserDictionary(user, files.at(user.file), &digest);
   }
   for (const World& world : Worlds()) DigestCandidates(world, files, &digest);
+  for (const EngineScript& script : EngineScripts()) DigestEngine(script, files, &digest);
   return digest;
 }
 
@@ -266,10 +324,10 @@ TEST(CrossProcessor, FilesOfEveryProcessorLoadAndGiveTheSameCandidates) {
   for (const auto& [name, bytes] : files) ASSERT_FALSE(bytes.empty()) << name;
   const std::string digest = Digest(files);
   // Each kind of user dictionary and each world took part.
-  for (const char* line :
-       {"  helm count 5 modified 1", "  hero count 5", "  Held count 1",
-        "  hélm count 1 modified 1 canonical 0", "  word count 0 modified 1", "  你好中国人 0-16",
-        "  helm 0-4", "  hero 0-4", "  한국 0-6", "  사람 0-5"}) {
+  for (const char* line : {"  helm count 5 modified 1", "  hero count 5", "  Held count 1",
+                           "  hélm count 1 modified 1 canonical 0", "  word count 0 modified 1",
+                           "  你好中国人 0-16", "  helm 0-4", "  hero 0-4", "  한국 0-6",
+                           "  사람 0-5", "  composition 你好中国", "  world rank"}) {
     EXPECT_NE(digest.find(line), std::string::npos) << line << " in\n" << digest;
   }
 
