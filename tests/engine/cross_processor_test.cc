@@ -3,9 +3,9 @@
 // A run writes the fixtures' images, a user dictionary file of each class and a digest of what
 // they give (the user dictionaries' entries and the candidates of typed inputs) into a folder
 // named for its processor; the candidates come from the decoders wired as the engine wires them
-// and from engines that a factory creates. Then it reads every processor's folder found beside its own and
-// expects the same bytes, the same digest from its own decoding of those files, and the same
-// digest as the other processor computed. scripts/test-arm64 lets the x86-64 and arm64 runs
+// and from engines that a factory creates. Then it reads every processor's folder found beside its
+// own and expects the same bytes, the same digest from its own decoding of those files, and the
+// same digest as the other processor computed. scripts/test-arm64 lets the x86-64 and arm64 runs
 // share one folder through KEYLATTICE_CROSS_PROCESSOR_DIR; without it a run checks its own files
 // read back.
 #include <algorithm>
