@@ -1,0 +1,183 @@
+// Writes the fuzzers' seed inputs from the test fixtures:
+//
+//   fuzz_seeds DIR     writes DIR/data/*.bin (data fuzzer) and DIR/engine/*.bin (engine fuzzer)
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/log_sink.h"
+#include "fuzz/data_fuzzer_input.h"
+#include "proto/data.pb.h"
+#include "storage/memory_chunk.h"
+#include "storage/persister.h"
+#include "tests/model/small_models.h"
+#include "tests/support/decoder_fixtures.h"
+#include "tools/data/typed_item_writer.h"
+#include "tools/dictionary/single_trie_dictionary_writer.h"
+#include "tools/token/token_expander_writer.h"
+#include "user/user_dictionary.h"
+
+namespace i18n_input::engine::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+using hmm::DataType;
+using hmm::testing::LanguageFixture;
+namespace proto = hmm::proto;
+
+bool WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// A data fuzzer input: the type, a plan whose first argument after the token category is the
+// probe text, and the item.
+std::string DataSeed(DataType type, const std::string& probe, const std::string& item) {
+  std::string plan(kPlanSize, '\0');
+  const size_t length = std::min(probe.size(), kPlanSize - 2);
+  plan[1] = static_cast<char>(length);
+  plan.replace(2, length, probe.substr(0, length));
+  return std::string(1, static_cast<char>(type)) + plan + item;
+}
+
+// A user dictionary file of the class holding a few learnt words.
+std::string UserDictionaryFile(const char* class_name) {
+  std::unique_ptr<hmm::UserDictionary> dictionary =
+      hmm::UserDictionaryRegisterer::Create(class_name);
+  if (dictionary == nullptr || !dictionary->CreateEmpty(0)) return {};
+  const MutexLock lock(dictionary->mutex());
+  dictionary->InsertOrUpdate("ni", "你", 3, true, true, false, 1);
+  dictionary->InsertOrUpdate("nihao", "你好", 2, true, true, false, 1);
+  dictionary->InsertOrUpdate("nihao", "拟好", 1, false, false, false, 2);
+  dictionary->AddCount("the", "the", 4, true, false, 0);
+  dictionary->Remove("ni", "你");
+  MemoryChunk target;
+  MemoryChunkStoragePersister persister(&target);
+  if (!dictionary->Save(&persister)) return {};
+  persister.Close();
+  return std::string(target.data(), target.size());
+}
+
+std::vector<hmm::SingleTrieEntry> SingleTrieWords() {
+  return {{"ab", "ab", 3, ""}, {"ab", "abc", 5, "x"}, {"b", "bee", 1, ""}, {"", "cab", 2, ""}};
+}
+
+proto::TokenExpanderMetaData ExpanderMetadata(int32_t type) {
+  proto::TokenExpanderMetaData metadata;
+  metadata.set_type(static_cast<proto::TokenExpanderMetaData::ExpanderType>(type));
+  metadata.set_category(-1);
+  metadata.set_language(hmm::kAnyLanguage);
+  return metadata;
+}
+
+struct Seed {
+  std::string name;
+  std::string bytes;
+};
+
+std::vector<Seed> DataSeeds() {
+  std::vector<Seed> seeds;
+  for (const LanguageFixture& fixture :
+       {hmm::testing::PinyinFixture(), hmm::testing::LatinFixture(),
+        hmm::testing::KoreanFixture()}) {
+    const std::string probe = fixture.KeyOf(fixture.words.front().tokens);
+    seeds.push_back({fixture.name + "_dictionary", DataSeed(proto::DataInfo::STATIC_DICTIONARY,
+                                                            probe, fixture.dictionary_image)});
+    seeds.push_back({fixture.name + "_tokens", DataSeed(proto::DataInfo::TOKEN_DICTIONARY,
+                                                        fixture.words.front().tokens.front(),
+                                                        fixture.token_dictionary_item)});
+    seeds.push_back(
+        {fixture.name + "_lm", DataSeed(proto::DataInfo::ARRAY_BIGRAM_MODEL,
+                                        fixture.words.front().text, fixture.language_model_image)});
+  }
+  const std::string latin_words = hmm::testing::LatinFixture().dictionary_image;
+  seeds.push_back(
+      {"latin_dictionary_without_category",
+       DataSeed(proto::DataInfo::STATIC_DICTIONARY_WITHOUT_CATEGORY, "he", latin_words)});
+  seeds.push_back(
+      {"single_trie_dictionary", DataSeed(proto::DataInfo::SINGLE_TRIE_STATIC_DICTIONARY, "ab",
+                                          hmm::SingleTrieDictionaryImage(SingleTrieWords(), {}))});
+  hmm::SingleTrieImageOptions compacted;
+  compacted.compacted = true;
+  compacted.fingerprints = true;
+  compacted.identity_entries = true;
+  seeds.push_back({"single_trie_dictionary_compacted",
+                   DataSeed(proto::DataInfo::SINGLE_TRIE_STATIC_DICTIONARY, "ab",
+                            hmm::SingleTrieDictionaryImage(SingleTrieWords(), compacted))});
+  const std::vector<hmm::SingleTrieEntry> devanagari = {{"ka", "\xe0\xa4\x95", 2, ""},
+                                                        {"kaa", "\xe0\xa4\x95\xe0\xa4\xbe", 4, ""}};
+  seeds.push_back(
+      {"encoded_single_trie_dictionary",
+       DataSeed(proto::DataInfo::ENCODED_SINGLE_TRIE_STATIC_DICTIONARY, "ka",
+                hmm::EncodedSingleTrieDictionaryImage(devanagari, {}, hmm::kDevanagariLanguage))});
+  for (DataType type : {proto::DataInfo::DOUBLE_TRIE_USER_DICTIONARY,
+                        proto::DataInfo::SINGLE_TRIE_USER_DICTIONARY}) {
+    const bool double_trie = type == proto::DataInfo::DOUBLE_TRIE_USER_DICTIONARY;
+    const char* class_name = double_trie ? hmm::DoubleTrieUserDictionary::kClassName
+                                         : hmm::SingleTrieUserDictionary::kClassName;
+    seeds.push_back(
+        {std::string(class_name), DataSeed(type, "ni", UserDictionaryFile(class_name))});
+  }
+  seeds.push_back(
+      {"trie_token_expander",
+       DataSeed(proto::DataInfo::TOKEN_EXPANDER, "",
+                hmm::TypedItemBytes(
+                    "TrieTokenExpander",
+                    hmm::TrieTokenExpanderImage(ExpanderMetadata(1),
+                                                {{127, {{10, 0}}}, {300, {{11, 1}, {12, 9}}}})))});
+  seeds.push_back(
+      {"in_memory_token_expander",
+       DataSeed(proto::DataInfo::TOKEN_EXPANDER, "",
+                hmm::TypedItemBytes(
+                    "InMemoryTokenExpander",
+                    hmm::InMemoryTokenExpanderImage(
+                        ExpanderMetadata(1), {{5, {{6, -1.0f}, {7, -2.0f}}}, {9, {{9, 0.0f}}}})))});
+  hmm::DirectMappingTables tables;
+  tables.key_ids = {10, 20, 30};
+  tables.start_positions = {0, 2, 3};
+  tables.expansions = {100, 101, 102, 103};
+  tables.scores = {0, 1, 2, 3};
+  seeds.push_back({"direct_mapping_token_expander",
+                   DataSeed(proto::DataInfo::TOKEN_EXPANDER, "",
+                            hmm::TypedItemBytes("DirectMappingTokenExpander",
+                                                hmm::DirectMappingTokenExpanderImage(
+                                                    ExpanderMetadata(2), tables)))});
+  seeds.push_back({"composed_model", DataSeed(proto::DataInfo::COMPOSED_NGRAM_MODEL, "cat",
+                                              hmm::testing::SmallComposedImage())});
+  seeds.push_back({"twiddler", DataSeed(proto::DataInfo::TWIDDLER, "", "twiddle")});
+  return seeds;
+}
+
+bool WriteSeeds(const fs::path& folder, const std::vector<Seed>& seeds) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  bool ok = !error;
+  for (const Seed& seed : seeds) {
+    if (seed.bytes.empty()) {
+      std::fprintf(stderr, "fuzz_seeds: no bytes for %s\n", seed.name.c_str());
+      ok = false;
+      continue;
+    }
+    ok = WriteFile(folder / (seed.name + ".bin"), seed.bytes) && ok;
+  }
+  return ok;
+}
+
+}  // namespace
+}  // namespace i18n_input::engine::fuzz
+
+int main(int argc, char** argv) {
+  namespace fuzz = i18n_input::engine::fuzz;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
+    return 2;
+  }
+  const i18n_input::engine::ScopedLogCapture quiet;
+  const std::filesystem::path root(argv[1]);
+  return fuzz::WriteSeeds(root / "data", fuzz::DataSeeds()) ? 0 : 1;
+}
