@@ -216,6 +216,14 @@ void UseDictionary(DataManager* manager, const DataEnrollment& record, FuzzInput
   }
   std::string saved;
   if (!Saved(*dictionary, &saved)) return;
+  if (user != nullptr) {
+    // A user dictionary judges the sizes of its records by its first ones at load and checks
+    // every other where it reads it; after edits another record may come first, and a damaged
+    // file can then be refused. What loads again must hold what was saved.
+    std::unique_ptr<hmm::UserDictionary> fresh =
+        hmm::UserDictionaryRegisterer::Create(user->GetClassName());
+    if (fresh == nullptr || fresh->Load(ChunkOf(saved)) == 0) return;
+  }
   DataEnrollment again(record.data_type, ChunkOf(saved));
   again.token_category = record.token_category;
   manager->AddData(kReloadId, again);
