@@ -10,14 +10,20 @@
 #include <vector>
 
 #include "base/log_sink.h"
+#include "config/setting_type.h"
+#include "dictionary/static_dictionary_builder.h"
 #include "fuzz/data_fuzzer_input.h"
+#include "fuzz/engine_fuzzer_input.h"
 #include "proto/data.pb.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
 #include "tests/model/small_models.h"
 #include "tests/support/decoder_fixtures.h"
+#include "token/dictionary/direct_token_dictionary_builder.h"
+#include "token/dictionary/simple_mapping_token_dictionary_builder.h"
 #include "tools/data/typed_item_writer.h"
 #include "tools/dictionary/single_trie_dictionary_writer.h"
+#include "tools/token/forward_token_dictionary_writer.h"
 #include "tools/token/token_expander_writer.h"
 #include "user/user_dictionary.h"
 
@@ -73,6 +79,61 @@ proto::TokenExpanderMetaData ExpanderMetadata(int32_t type) {
   metadata.set_category(-1);
   metadata.set_language(hmm::kAnyLanguage);
   return metadata;
+}
+
+std::string SavedImage(const auto& object) {
+  MemoryChunk target;
+  MemoryChunkStoragePersister persister(&target);
+  if (!object.Save(&persister)) return {};
+  persister.Close();
+  return std::string(target.data(), target.size());
+}
+
+// A token dictionary item of the kind that the builder makes, over the letters a to f.
+template <typename Builder>
+std::string BuiltTokenItem() {
+  std::vector<hmm::TokenDictionaryBuilderInterface::Entry> entries;
+  for (char c = 'a'; c <= 'f'; ++c) entries.push_back({std::string(1, c), 0, 0, {}});
+  hmm::TokenDictionaryBuilderInterface::Options options;
+  options.language = hmm::testing::kLatinLanguage;
+  std::unique_ptr<hmm::TokenDictionaryInterface> built = Builder().Build(options, &entries);
+  return built == nullptr ? std::string()
+                          : hmm::TypedItemBytes(built->GetTypeName(), SavedImage(*built));
+}
+
+std::string ForwardTokenItem() {
+  hmm::ForwardTokenDictionaryContents contents;
+  contents.metadata.set_category(3);
+  contents.metadata.set_language(hmm::kDevanagariLanguage);
+  contents.metadata.set_has_token_scores(true);
+  contents.metadata.set_special_token_text("%");
+  const uint32_t category = hmm::CategoryBits(3);
+  contents.tokens = {{"c", 70 | category, 0, 1},
+                     {"ab", 71 | category, 0, 2},
+                     {"ab", 72 | category, 51, 3},
+                     {"%", 73 | category, 0, 1}};
+  contents.prefix_costs = std::string("\x00\x33\xff", 3);
+  return hmm::TypedItemBytes("ForwardTokenDictionary", hmm::ForwardTokenDictionaryImage(contents));
+}
+
+// A static dictionary over a double-array key trie.
+std::string DoubleArrayDictionary() {
+  static const char* const kWords[][2] = {
+      {"ab", "ab!"}, {"abc", "abc!"}, {"b", "b!"}, {"ba", "ba!"}};
+  std::vector<hmm::DictionaryBuilderInterface::Entry> entries;
+  for (const auto& [key, value] : kWords) {
+    hmm::DictionaryBuilderInterface::Entry& entry = entries.emplace_back();
+    entry.key = key;
+    entry.value = value;
+    entry.payload = MemoryChunk();
+    if (entry.payload.Resize(1)) entry.payload.mutable_data()[0] = 7;
+  }
+  hmm::DictionaryBuilderInterface::Options options;
+  options.key_trie_options.trie_type = "DATrie";
+  options.value_trie_options.trie_type = "MarisaTrie";
+  std::unique_ptr<hmm::DictionaryInterface> built =
+      hmm::StaticDictionaryBuilder().Build(options, &entries);
+  return built == nullptr ? std::string() : SavedImage(*built);
 }
 
 struct Seed {
@@ -149,6 +210,21 @@ std::vector<Seed> DataSeeds() {
                                                     ExpanderMetadata(2), tables)))});
   seeds.push_back({"composed_model", DataSeed(proto::DataInfo::COMPOSED_NGRAM_MODEL, "cat",
                                               hmm::testing::SmallComposedImage())});
+  seeds.push_back({"direct_tokens", DataSeed(proto::DataInfo::TOKEN_DICTIONARY, "abc",
+                                             BuiltTokenItem<hmm::DirectTokenDictionaryBuilder>())});
+  seeds.push_back({"simple_mapping_tokens",
+                   DataSeed(proto::DataInfo::TOKEN_DICTIONARY, "abc",
+                            BuiltTokenItem<hmm::SimpleMappingTokenDictionaryBuilder>())});
+  seeds.push_back(
+      {"forward_tokens", DataSeed(proto::DataInfo::TOKEN_DICTIONARY, "ab%", ForwardTokenItem())});
+  seeds.push_back({"double_array_dictionary",
+                   DataSeed(proto::DataInfo::STATIC_DICTIONARY, "ab", DoubleArrayDictionary())});
+  seeds.push_back({"composed_class_model",
+                   DataSeed(proto::DataInfo::COMPOSED_NGRAM_MODEL, "cat",
+                            hmm::WriteComposedModel(
+                                hmm::WithTypeName("BigramModel", hmm::testing::ComposedBaseImage()),
+                                {hmm::testing::NamesPart(hmm::WithTypeName(
+                                    "ClassNGramModel", hmm::testing::SmallClassImage()))}))});
   seeds.push_back({"twiddler", DataSeed(proto::DataInfo::TWIDDLER, "", "twiddle")});
   return seeds;
 }
@@ -179,5 +255,7 @@ int main(int argc, char** argv) {
   }
   const i18n_input::engine::ScopedLogCapture quiet;
   const std::filesystem::path root(argv[1]);
-  return fuzz::WriteSeeds(root / "data", fuzz::DataSeeds()) ? 0 : 1;
+  const bool data = fuzz::WriteSeeds(root / "data", fuzz::DataSeeds());
+  const bool engine = true;
+  return data && engine ? 0 : 1;
 }
