@@ -182,8 +182,8 @@ bool UserDictionary::Compact(uint64_t max_entries) {
     std::unique_ptr<EntryIterator> pairs = NewEntryIterator();
     if (pairs == nullptr) return false;
     const auto kept = static_cast<uint64_t>(static_cast<float>(max_entries) * kCompactionRatio);
+    // The stored number of entries is not checked at load, so the walk alone sizes the list.
     std::vector<CompactionEntry> entries;
-    entries.reserve(GetNumEntries());
     for (; !pairs->Done(); pairs->Next()) {
       CompactionEntry entry;
       if (pairs->Get(&entry)) entries.push_back(std::move(entry));
