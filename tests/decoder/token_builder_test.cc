@@ -146,5 +146,25 @@ TEST(TokenInputPathTest, TheFirstPathThroughTheLowestPositionsIsTaken) {
   }
 }
 
+// Vertex 2 is reached only by an edge from 1, so no path starts at 2; behind it every vertex has
+// two alternatives. A walk that tried every combination of them before giving up would not end
+// in any reasonable time.
+TEST(TokenInputPathTest, ARangeWithoutPathIsRefusedWithoutTryingEveryAlternative) {
+  InputDecoder input;
+  proto::DecoderSetting setting = TokenDecoderHarness::Setting();
+  setting.set_max_input_vertices(100);
+  input.ApplyDecoderSetting(setting);
+  input.Append(std::vector<ScoredInput>{{"a", 0.0f}}, kKeyedInput);
+  input.Append(std::vector<ScoredInput>{{"b", 0.0f}}, kKeyedInput);
+  input.AddInputEdge(1, 3, {"cd", 0.0f}, kKeyedInput);
+  for (int i = 0; i < 60; ++i) {
+    input.Append(std::vector<ScoredInput>{{"x", 0.0f}, {"y", -1.0f}}, kKeyedInput);
+  }
+  ASSERT_EQ(input.lattice().GetLastVertex(), 63);
+  TokenBuilder builder(&input.lattice(), nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(Token(builder, {2, 63}).input_units.empty());
+  EXPECT_EQ(Token(builder, {1, 63}).input_units.size(), 61u);
+}
+
 }  // namespace
 }  // namespace i18n_input::engine::hmm::testing

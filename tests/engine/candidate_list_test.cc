@@ -31,7 +31,7 @@ std::vector<std::string> Texts(CandidateList& list) {
 // States standing for texts, of chosen types and data sources, in a lattice of their own.
 class HandStates : public StateInfoProviderInterface {
  public:
-  struct Spec {
+  struct Row {
     int start;
     int end;
     std::string text;
@@ -48,17 +48,17 @@ class HandStates : public StateInfoProviderInterface {
     recorder_.Reset(64);
   }
 
-  void Add(const Spec& spec) {
+  void Add(const Row& row) {
     DecodingState state;
-    state.id = specs_.size();
+    state.id = rows_.size();
     state.provider = this;
-    state.start = static_cast<int16_t>(spec.start);
-    state.end = static_cast<int16_t>(spec.end);
-    state.score = spec.score;
-    state.flags = spec.flags;
-    state.channel_score = spec.channel;
-    state.edge_score = spec.edge;
-    specs_.push_back(spec);
+    state.start = static_cast<int16_t>(row.start);
+    state.end = static_cast<int16_t>(row.end);
+    state.score = row.score;
+    state.flags = row.flags;
+    state.channel_score = row.channel;
+    state.edge_score = row.edge;
+    rows_.push_back(row);
     lattice_.AddEdge(state);
   }
 
@@ -72,19 +72,19 @@ class HandStates : public StateInfoProviderInterface {
   }
 
   bool GetOutputString(const DecodingState& state, std::string* out) override {
-    *out = specs_[state.id].text;
+    *out = rows_[state.id].text;
     return true;
   }
   bool GetOutputKey(const DecodingState&, uint16_t*) override { return false; }
-  int GetDataSourceIndex(const DecodingState& state) override { return specs_[state.id].source; }
-  int GetStateType(const DecodingState& state) override { return specs_[state.id].type; }
+  int GetDataSourceIndex(const DecodingState& state) override { return rows_[state.id].source; }
+  int GetStateType(const DecodingState& state) override { return rows_[state.id].type; }
 
  private:
   StateLattice lattice_;
   lib::lattice::LatticeBestPathToEndRecorder recorder_;
   StateLatticeTracker tracker_;
   StateCompatibleFilter filter_;
-  std::vector<Spec> specs_;
+  std::vector<Row> rows_;
   std::unique_ptr<CandidateList> list_;
 };
 

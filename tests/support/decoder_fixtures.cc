@@ -1,5 +1,6 @@
 #include "tests/support/decoder_fixtures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "proto/token_expander_metadata.pb.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
+#include "token/dictionary/direct_token_dictionary_builder.h"
 #include "token/dictionary/simple_mapping_token_dictionary_builder.h"
 #include "token/dictionary/token_dictionary_builder.h"
 #include "tools/data/typed_item_writer.h"
@@ -51,19 +53,28 @@ using Bigram = std::tuple<std::string, std::string, uint8_t>;
 
 constexpr uint8_t kNoCost = 255;
 
+// The reserved word ids of the fixtures' word tables; the words follow them.
+constexpr uint32_t kBeginWord = 0, kUnknownWord = 1, kExcludedWord = 2, kFirstWord = 3;
+
+// The word table over the fixture's words, whose ids go to `ids`; `max_id` receives the highest.
+std::string WordTableOf(const LanguageFixture& fixture, std::map<std::string, uint32_t>* ids,
+                        uint32_t* max_id) {
+  std::vector<std::string> texts;
+  for (const FixtureWord& word : fixture.words) texts.push_back(word.text);
+  *max_id = kFirstWord + static_cast<uint32_t>(texts.size());
+  return WriteWordIdTable({*max_id, kBeginWord, *max_id, kUnknownWord, kExcludedWord, 0}, texts,
+                          kFirstWord, ids);
+}
+
 // The word table and the array bigram image over the fixture's words; fills `word_ids`.
 void BuildLanguageModel(const std::vector<Bigram>& bigrams, LanguageFixture* fixture) {
-  std::vector<std::string> texts;
-  for (const FixtureWord& word : fixture->words) texts.push_back(word.text);
-  constexpr uint32_t kBegin = 0, kUnknown = 1, kExcluded = 2, kFirstWord = 3;
-  const uint32_t max_id = kFirstWord + static_cast<uint32_t>(texts.size());
-  const std::string table = WriteWordIdTable({max_id, kBegin, max_id, kUnknown, kExcluded, 0},
-                                             texts, kFirstWord, &fixture->word_ids);
+  uint32_t max_id = 0;
+  const std::string table = WordTableOf(*fixture, &fixture->word_ids, &max_id);
   const uint32_t v = max_id + 1;
   std::vector<uint8_t> unigrams(v, kNoCost);
   std::vector<uint8_t> backoffs(v, 0);
   std::vector<uint8_t> pairs(size_t{v} * v, kNoCost);
-  unigrams[kBegin] = 0;
+  unigrams[kBeginWord] = 0;
   for (const FixtureWord& word : fixture->words) {
     unigrams[fixture->word_ids[word.text]] = word.score_index;
   }
@@ -106,11 +117,15 @@ void BuildDictionary(LanguageFixture* fixture) {
 // Builds the dictionary and language model once the token dictionary and words are set.
 void Finish(const std::vector<Bigram>& bigrams, LanguageFixture* fixture) {
   if (fixture->token_dictionary != nullptr) {
-    fixture->token_dictionary_item = TypedItemBytes(fixture->token_dictionary->GetTypeName(),
-                                                    SavedImage(*fixture->token_dictionary));
+    fixture->token_dictionary_item = TokenDictionaryItem(*fixture->token_dictionary);
   }
   BuildLanguageModel(bigrams, fixture);
   BuildDictionary(fixture);
+}
+
+const std::vector<Bigram>& LatinBigrams() {
+  static const std::vector<Bigram> bigrams = {{"hello", "world", 13}, {"the", "word", 26}};
+  return bigrams;
 }
 
 TokenDictionaryBuilderInterface::Options TokenOptions(int32_t language, bool case_sensitive) {
@@ -203,7 +218,7 @@ LanguageFixture LatinFixture(WordKeyOrder key_order) {
                                                                                 {"word", 20}}) {
     fixture.words.push_back({letters(text), text, score});
   }
-  Finish({{"hello", "world", 13}, {"the", "word", 26}}, &fixture);
+  Finish(LatinBigrams(), &fixture);
   return fixture;
 }
 
@@ -229,6 +244,54 @@ LanguageFixture KoreanFixture(bool reversed_keystrokes, WordKeyOrder key_order) 
   return fixture;
 }
 
+LanguageFixture LatinDirectFixture(WordKeyOrder key_order) {
+  LanguageFixture fixture = LatinFixture(key_order);
+  std::vector<TokenDictionaryBuilderInterface::Entry> entries;
+  for (char c = 'a'; c <= 'z'; ++c) {
+    TokenDictionaryBuilderInterface::Entry& entry = entries.emplace_back();
+    entry.text = std::string(1, c);
+    entry.index = static_cast<uint32_t>(c);
+  }
+  fixture.token_dictionary =
+      DirectTokenDictionaryBuilder().Build(TokenOptions(kLatinLanguage, false), &entries);
+  for (const auto& entry : entries) fixture.token_ids[entry.text] = entry.id;
+  Finish(LatinBigrams(), &fixture);
+  return fixture;
+}
+
+std::unique_ptr<TokenDictionaryInterface> KoreanCorrectionTokenDictionary() {
+  constexpr uint32_t kCorrectionTokenBit = 1u << 23;
+  const LanguageFixture korean = KoreanFixture();
+  std::vector<KoreanTokenEntry> entries;
+  for (const auto& [keystrokes, id] : korean.token_ids) {
+    entries.push_back({keystrokes, id | kCorrectionTokenBit});
+  }
+  return LoadedKoreanTokenDictionary(entries, 0, kFixtureKoreanLanguage, false);
+}
+
+std::string NextWordModelImage(const LanguageFixture& fixture,
+                               const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::map<std::string, uint32_t> ids;
+  uint32_t max_id = 0;
+  const std::string table = WordTableOf(fixture, &ids, &max_id);
+  BigramTables tables;
+  tables.unigrams.assign(max_id + 1, kNoCost);
+  tables.backoffs.assign(max_id + 1, 0);
+  tables.successors.resize(max_id + 1);
+  tables.unigrams[kBeginWord] = 0;
+  for (const FixtureWord& word : fixture.words) tables.unigrams[ids[word.text]] = word.score_index;
+  constexpr uint8_t kCheapPair = 13;
+  for (const auto& [first, second] : pairs) {
+    tables.successors[ids[first]].emplace_back(static_cast<uint16_t>(ids[second]), kCheapPair);
+  }
+  for (auto& successors : tables.successors) std::sort(successors.begin(), successors.end());
+  return WriteComposedModel(WithTypeName("BigramModel", WriteBigramModel(table, tables)), {});
+}
+
+std::string TokenDictionaryItem(const TokenDictionaryInterface& dictionary) {
+  return TypedItemBytes(dictionary.GetTypeName(), SavedImage(dictionary));
+}
+
 void DecoderWorld::Enroll(const LanguageFixture& fixture) {
   AddData(fixture.token_dictionary_id(), proto::DataInfo::TOKEN_DICTIONARY,
           fixture.token_dictionary_item);
@@ -251,8 +314,7 @@ void DecoderWorld::Enroll(const LanguageFixture& fixture) {
 
 void DecoderWorld::EnrollCorrectorTokenDictionary(const std::string& data_id,
                                                   const TokenDictionaryInterface& dictionary) {
-  AddData(data_id, proto::DataInfo::TOKEN_DICTIONARY,
-          TypedItemBytes(dictionary.GetTypeName(), SavedImage(dictionary)));
+  AddData(data_id, proto::DataInfo::TOKEN_DICTIONARY, TokenDictionaryItem(dictionary));
   corrector_ids_.push_back(data_id);
   SetDataIds(kCorrectorTokenDictionaryIdsSettingType, corrector_ids_);
 }

@@ -95,6 +95,22 @@ LanguageFixture LatinFixture(WordKeyOrder key_order = WordKeyOrder::kLastTokenFi
 LanguageFixture KoreanFixture(bool reversed_keystrokes = false,
                               WordKeyOrder key_order = WordKeyOrder::kLastTokenFirst);
 
+// The Latin words over a direct token dictionary of the letters (each letter's token index is its
+// code point).
+LanguageFixture LatinDirectFixture(WordKeyOrder key_order);
+
+// A composed n-gram image (data type COMPOSED_NGRAM_MODEL) over the fixture's word table: a
+// bigram model whose successors are the given pairs of word texts, every word's unigram its
+// score.
+std::string NextWordModelImage(const LanguageFixture& fixture,
+                               const std::vector<std::pair<std::string, std::string>>& pairs);
+// A Korean token dictionary of the fixture's syllables, keystrokes in reading order, each token
+// id carrying bit 23 (a token that may become a correction edge).
+std::unique_ptr<TokenDictionaryInterface> KoreanCorrectionTokenDictionary();
+
+// A data item of type TOKEN_DICTIONARY holding the dictionary: its type name and saved image.
+std::string TokenDictionaryItem(const TokenDictionaryInterface& dictionary);
+
 // A data manager and a setting manager for one owner and user, into which fixtures enrol.
 class DecoderWorld {
  public:

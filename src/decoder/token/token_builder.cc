@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decoder/token/input_path_search.h"
+#include <vector>
 
 namespace i18n_input::engine::hmm {
 
@@ -74,14 +74,12 @@ void TokenBuilder::BuildInputPathTokens(const Range& range, Token* token) const 
       input_lattice_->GetEdgeCount(range.end) == 0) {
     return;
   }
-  PathRangeArbiter<InputEdge> arbiter(range);
-  FirstMatchedPathSaver<InputPathMatcher> saver;
-  InputPathMatcher matcher(input_lattice_, &saver, &arbiter);
-  matcher.Search(range.end);
-  if (!saver.found()) return;
-  const InputPathMatcher::Path& path = saver.path();
-  for (auto step = path.rbegin(); step != path.rend(); ++step) {
-    const InputEdge* edge = input_lattice_->GetEdge(step->vertex, step->index);
+  // The lattice's own search skips the vertices from which the range's start cannot be
+  // reached, so it takes time linear in the edges even when alternatives branch at every vertex;
+  // it finds the same first path as a walk that tries each vertex's edges in position order.
+  std::vector<const InputEdge*> path;
+  if (!input_lattice_->FindPath(range.start, range.end, &path) || path.empty()) return;
+  for (const InputEdge* edge : path) {
     token->input_units.push_back(edge);
     if (edge == nullptr || !edge->confident) token->confident = false;
   }

@@ -157,7 +157,10 @@ void GenerationModel::ApplyDictionaryDataSetting(const std::string& value) {
       continue;
     }
     DataRef<DictionaryInterface> dictionary = data_manager_->GetDictionary(item.data_id());
-    if (!dictionary) continue;
+    if (!dictionary) {
+      missing_ids_.push_back(item.data_id());
+      continue;
+    }
     const uint32_t kind = static_cast<uint32_t>(item.kind());
     Member& member = members_.emplace_back();
     member.data_id = item.data_id();
@@ -194,6 +197,7 @@ void GenerationModel::ApplyGenerationModelSetting(const std::string& value) {
 void GenerationModel::ReleaseMembers() {
   members_.clear();
   member_indices_.clear();
+  missing_ids_.clear();
 }
 
 void GenerationModel::RebuildInterpolators() {
@@ -249,24 +253,25 @@ void GenerationModel::UpdateUserDictionaryWeights() {
   interpolators_[0].SetCount(total);
 }
 
-void GenerationModel::RefetchWithdrawnMembers() {
-  for (const Member& member : members_) {
-    if (!member.dictionary.withdrawn()) continue;
-    const std::string* setting = setting_client_->GetSetting(dictionary_data_type_);
-    if (setting != nullptr) OnSettingChanged(dictionary_data_type_, *setting);
-    return;
-  }
+void GenerationModel::RefetchStaleMembers() {
+  bool stale = false;
+  for (const Member& member : members_) stale = stale || member.dictionary.withdrawn();
+  // A dictionary that was missing comes back when it is enrolled again.
+  for (const std::string& data_id : missing_ids_) stale = stale || data_manager_->HasData(data_id);
+  if (!stale) return;
+  const std::string* setting = setting_client_->GetSetting(dictionary_data_type_);
+  if (setting != nullptr) OnSettingChanged(dictionary_data_type_, *setting);
 }
 
 void GenerationModel::RefreshData() {
   setting_client_->Refresh();
-  RefetchWithdrawnMembers();
+  RefetchStaleMembers();
   UpdateUserDictionaryWeights();
 }
 
 void GenerationModel::ResetUserId(const std::string& user_id) {
   setting_client_->ChangeUser(user_id);
-  RefetchWithdrawnMembers();
+  RefetchStaleMembers();
   UpdateUserDictionaryWeights();
 }
 

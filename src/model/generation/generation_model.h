@@ -78,8 +78,9 @@ class GenerationModel : public GenerationModelInterface, public SettingDelegate 
   // The generation-model setting for its type, the member list for every other type.
   void OnSettingChanged(SettingType type, const std::string& value) override;
 
-  // Reads changed settings, fetches the members again when one was withdrawn, and recomputes the
-  // user-dictionary weights.
+  // Reads changed settings, fetches the members again when one was withdrawn or a listed
+  // dictionary that was missing has been enrolled since, and recomputes the user-dictionary
+  // weights.
   void RefreshData();
   // The same for another user.
   void ResetUserId(const std::string& user_id);
@@ -112,7 +113,7 @@ class GenerationModel : public GenerationModelInterface, public SettingDelegate 
   void RebuildInterpolators();
   void ApplySmoothing();
   void ApplyRates();
-  void RefetchWithdrawnMembers();
+  void RefetchStaleMembers();
   const DictionaryInterface* MemberOfId(uint64_t id) const;
 
   const ScoreQuantizer quantizer_;
@@ -120,6 +121,8 @@ class GenerationModel : public GenerationModelInterface, public SettingDelegate 
   const SettingType dictionary_data_type_;
   std::unique_ptr<SettingClient> setting_client_;
   std::vector<Member> members_;
+  // Listed ids that the data manager could not deliver when the members were last fetched.
+  std::vector<std::string> missing_ids_;
   // Element 0 serves every member that is not a user dictionary.
   std::vector<WordScoreInterpolator> interpolators_;
   // A data id named twice maps to its last member.

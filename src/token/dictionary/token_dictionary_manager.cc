@@ -42,6 +42,7 @@ void TokenDictionaryManager::OnSettingChanged(SettingType /*type*/, const std::s
 
 void TokenDictionaryManager::ReloadFromSetting(const std::string& value) {
   members_.clear();
+  missing_ids_.clear();
   if (!UnlessOutOfMemory(false, [&] {
         BindMembers(value);
         return true;
@@ -65,6 +66,7 @@ void TokenDictionaryManager::BindMembers(const std::string& value) {
                                                        : DataRef<TokenDictionaryInterface>();
     if (!dictionary) {
       LOG(ERROR) << "Unknown token dictionary data id : " << data_id;
+      missing_ids_.push_back(data_id);
       continue;
     }
     const int32_t member_category = dictionary->GetCategory();
@@ -92,9 +94,13 @@ void TokenDictionaryManager::BindMembers(const std::string& value) {
 }
 
 bool TokenDictionaryManager::ReloadIfWithdrawn() {
-  bool withdrawn = false;
-  for (const auto& [key, dictionary] : members_) withdrawn = withdrawn || dictionary.withdrawn();
-  if (!withdrawn) return false;
+  bool stale = false;
+  for (const auto& [key, dictionary] : members_) stale = stale || dictionary.withdrawn();
+  // An id that was missing comes back when it is enrolled again.
+  for (const std::string& data_id : missing_ids_) {
+    stale = stale || (data_manager_ != nullptr && data_manager_->HasData(data_id));
+  }
+  if (!stale) return false;
   const std::string* value = setting_client_.GetSetting(watched_type());
   if (value == nullptr) {
     LOG(ERROR) << "Unable to get token dictionary data setting.";

@@ -5,9 +5,9 @@
 // language, and all members run together behind one depth-first and one breadth-first iterator.
 //
 // The manager follows its setting through its setting client and rebinds its members when one of
-// them is withdrawn from the data manager. Iterators made before a rebind keep pointers to the
-// old members: callers make new ones after `RefreshData` or `ResetUserId`. Used by one thread, the
-// one that drives its engine or accessor.
+// them is withdrawn from the data manager, or when a listed id it could not load is enrolled.
+// Iterators made before a rebind keep pointers to the old members: callers make new ones after
+// `RefreshData` or `ResetUserId`. Used by one thread, the one that drives its engine or accessor.
 #ifndef KEYLATTICE_TOKEN_DICTIONARY_TOKEN_DICTIONARY_MANAGER_H_
 #define KEYLATTICE_TOKEN_DICTIONARY_TOKEN_DICTIONARY_MANAGER_H_
 
@@ -42,8 +42,9 @@ class TokenDictionaryManager : public SettingDelegate, public TokenDictionaryInt
   void OnSettingChanged(SettingType type, const std::string& value) override;
   // Gives back every member and binds those that the serialized list names.
   void ReloadFromSetting(const std::string& value);
-  // When a member was withdrawn: reloads from the current setting, true. False when none was, or
-  // when the setting is missing (members kept).
+  // When a member was withdrawn, or a listed id that the data manager could not deliver at the
+  // last load has been enrolled since: reloads from the current setting, true. False when neither
+  // happened, or when the setting is missing (members kept).
   bool ReloadIfWithdrawn();
   // Switches the client to the user, then `ReloadIfWithdrawn`.
   bool ResetUserId(const std::string& user_id);
@@ -90,6 +91,8 @@ class TokenDictionaryManager : public SettingDelegate, public TokenDictionaryInt
   int32_t language_ = kAnyLanguage;
   bool uses_reversed_token_ = true;
   std::map<MemberKey, DataRef<TokenDictionaryInterface>> members_;
+  // Listed ids that the data manager could not deliver at the last load.
+  std::vector<std::string> missing_ids_;
 };
 
 }  // namespace i18n_input::engine::hmm
