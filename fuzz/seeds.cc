@@ -12,6 +12,7 @@
 #include "base/log_sink.h"
 #include "config/setting_type.h"
 #include "dictionary/static_dictionary_builder.h"
+#include "engine/hmm_engine_interface.h"
 #include "fuzz/data_fuzzer_input.h"
 #include "fuzz/engine_fuzzer_input.h"
 #include "proto/data.pb.h"
@@ -19,6 +20,7 @@
 #include "storage/persister.h"
 #include "tests/model/small_models.h"
 #include "tests/support/decoder_fixtures.h"
+#include "tests/support/engine_fixtures.h"
 #include "token/dictionary/direct_token_dictionary_builder.h"
 #include "token/dictionary/simple_mapping_token_dictionary_builder.h"
 #include "tools/data/typed_item_writer.h"
@@ -229,6 +231,177 @@ std::vector<Seed> DataSeeds() {
   return seeds;
 }
 
+// Writes an engine fuzzer input call by call.
+class EngineSeed {
+ public:
+  // Starts with the script and every setting that the world enrols for the default user and
+  // the first user.
+  EngineSeed(Script script, hmm::testing::EngineWorld& world) : script_(script) {
+    bytes_.push_back(static_cast<char>(script));
+    std::string records;
+    int count = 0;
+    const std::string users[] = {hmm::kDefaultUserId, hmm::testing::EngineWorld::kUser};
+    for (uint8_t user = 0; user < 2; ++user) {
+      for (hmm::SettingType type = hmm::kFirstSchemeSettingType;
+           type <= hmm::kLastSchemeSettingType; ++type) {
+        if (!world.setting_manager().HasSetting(hmm::testing::EngineWorld::kOwner, users[user],
+                                                type)) {
+          continue;
+        }
+        const std::string value =
+            world.setting_manager()
+                .GetSetting(hmm::testing::EngineWorld::kOwner, users[user], type)
+                ->value();
+        records += Record(type, user, value);
+        ++count;
+      }
+    }
+    bytes_.push_back(static_cast<char>(count));
+    bytes_ += records;
+  }
+
+  // One key call per key of `keys` (keys of the script, or raw keys).
+  EngineSeed& Type(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) Call(EngineCall::kAppend, {0}).Key(key).Bytes({0, 0});
+    return *this;
+  }
+  EngineSeed& Call(EngineCall call, std::vector<uint8_t> arguments = {}) {
+    bytes_.push_back(static_cast<char>(call));
+    return Bytes(arguments);
+  }
+  EngineSeed& Bytes(const std::vector<uint8_t>& bytes) {
+    for (uint8_t byte : bytes) bytes_.push_back(static_cast<char>(byte));
+    return *this;
+  }
+  EngineSeed& Key(const std::string& key) {
+    const std::vector<std::string>& keys = ScriptKeys(script_);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == key) return Bytes({static_cast<uint8_t>(i)});
+    }
+    bytes_.push_back(static_cast<char>(kRawKey + key.size()));
+    bytes_ += key;
+    return *this;
+  }
+  // An accessor call on the tokens and the value.
+  EngineSeed& Accessor(uint8_t operation, const std::vector<std::string>& tokens,
+                       const std::string& value, uint8_t count) {
+    Call(EngineCall::kAccessor, {operation, static_cast<uint8_t>(tokens.size())});
+    for (const std::string& token : tokens) Key(token);
+    bytes_.push_back(static_cast<char>(value.size()));
+    bytes_ += value;
+    return Bytes({count});
+  }
+  std::string bytes() const { return bytes_; }
+
+ private:
+  static std::string Record(hmm::SettingType type, uint8_t user, const std::string& value) {
+    std::string record;
+    record.push_back(static_cast<char>(type - hmm::kFirstSchemeSettingType));
+    record.push_back(static_cast<char>(user));
+    record.push_back(static_cast<char>(value.size() & 0xff));
+    record.push_back(static_cast<char>(value.size() >> 8));
+    return record + value;
+  }
+
+  Script script_;
+  std::string bytes_;
+};
+
+// Whole characters of UTF-8 text.
+std::vector<std::string> Characters(const std::string& text) {
+  std::vector<std::string> characters;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead >= 0xf0) {
+      length = 4;
+    } else if (lead >= 0xe0) {
+      length = 3;
+    } else if (lead >= 0xc0) {
+      length = 2;
+    }
+    characters.push_back(text.substr(i, length));
+    i += length;
+  }
+  return characters;
+}
+
+constexpr uint8_t kWholeRange[] = {0, kDefaultVertices};
+
+std::vector<Seed> EngineSeeds() {
+  struct World {
+    Script script;
+    hmm::testing::EngineWorld (*make)();
+    std::string typed;  // the keys of a word or two
+    std::string word;
+  };
+  const World worlds[] = {
+      {kPinyinScript, &hmm::testing::PinyinEngineWorld, "nihaozhongguo", "你好"},
+      {kLatinScript, &hmm::testing::LatinEngineWorld, "hellp world", "hello"},
+      {kKoreanScript, &hmm::testing::KoreanEngineWorld, "ㅎㅏㄴㄱㅜㄱ ㅅㅏㄹㅏㅁ", "한국"},
+  };
+  const std::vector<uint8_t> whole(std::begin(kWholeRange), std::end(kWholeRange));
+  std::vector<Seed> seeds;
+  for (const World& world_of : worlds) {
+    hmm::testing::EngineWorld world = world_of.make();
+    const std::vector<std::string> keys = Characters(world_of.typed);
+    const std::vector<std::string> first(keys.begin(), keys.begin() + keys.size() / 2);
+    const std::string name = world.fixture().name;
+
+    EngineSeed typing(world_of.script, world);
+    typing.Type(keys)
+        .Call(EngineCall::kReadComposition)
+        .Call(EngineCall::kConversion, {0, kDefaultVertices, 1, 0})
+        .Call(EngineCall::kPredictions)
+        .Call(EngineCall::kTokenCandidates, {0, kDefaultVertices, 1, 0})
+        .Call(EngineCall::kSelectTokens, {0x3})
+        .Call(EngineCall::kUnconvert, whole)
+        .Call(EngineCall::kDelete, {2, kDefaultVertices})
+        .Call(EngineCall::kSeparator, {0, 1})
+        .Call(EngineCall::kConversion, {0, kDefaultVertices, 3, 1})
+        .Call(EngineCall::kSelectRange, whole)
+        .Call(EngineCall::kReadComposition);
+    seeds.push_back({name + "_typing", typing.bytes()});
+
+    EngineSeed learning(world_of.script, world);
+    learning.Accessor(0, first, world_of.word, 5)
+        .Accessor(2, {}, world_of.word, 2)
+        .Accessor(10, {}, "", 0)
+        .Accessor(11, {}, "", 1)
+        .Call(EngineCall::kRefreshEngine)
+        .Type(first)
+        .Call(EngineCall::kConversion, {0, kDefaultVertices, 1, 0})
+        .Accessor(8, first, world_of.word, 0)
+        .Accessor(12, {}, "", 1)
+        .Call(EngineCall::kWithdrawData, {static_cast<uint8_t>(world.data_ids().size()), 1})
+        .Call(EngineCall::kSwitchEngineUser, {2})
+        .Type(first)
+        .Call(EngineCall::kReadComposition)
+        .Accessor(14, {}, "", 3);
+    seeds.push_back({name + "_learning", learning.bytes()});
+
+    EngineSeed editing(world_of.script, world);
+    editing.Type(first)
+        .Call(EngineCall::kAddInputEdge, {1, kDefaultVertices})
+        .Key(keys.back())
+        .Bytes({0, 0})
+        .Call(EngineCall::kBulkInput, {0, 1})
+        .Key(keys.front())
+        .Bytes({0})
+        .Key(keys.back())
+        .Bytes({0, 0, 0, kDefaultVertices, kDefaultVertices})
+        .Call(EngineCall::kSuspendDecoding)
+        .Type(first)
+        .Call(EngineCall::kResumeDecoding)
+        .Call(EngineCall::kConversion, {0, kDefaultVertices, 2, 0})
+        .Call(EngineCall::kReset)
+        .Type(keys)
+        .Call(EngineCall::kReadComposition);
+    seeds.push_back({name + "_editing", editing.bytes()});
+  }
+  return seeds;
+}
+
 bool WriteSeeds(const fs::path& folder, const std::vector<Seed>& seeds) {
   std::error_code error;
   fs::create_directories(folder, error);
@@ -256,6 +429,6 @@ int main(int argc, char** argv) {
   const i18n_input::engine::ScopedLogCapture quiet;
   const std::filesystem::path root(argv[1]);
   const bool data = fuzz::WriteSeeds(root / "data", fuzz::DataSeeds());
-  const bool engine = true;
+  const bool engine = fuzz::WriteSeeds(root / "engine", fuzz::EngineSeeds());
   return data && engine ? 0 : 1;
 }
