@@ -46,7 +46,9 @@ std::unique_ptr<UserDictionary> Filled(const char* class_name, size_t n, std::mt
 }
 
 // Learns fresh words in a dictionary of range(0) entries; every batch is deleted again, untimed,
-// so that the size stays put.
+// so that the size stays put. Each size runs the same number of insertions: learning and
+// deleting fragments the trie's free units, so a run whose length the timer chose would measure
+// a faster build in a more fragmented dictionary than a slower one.
 void BM_AddCount(benchmark::State& state) {
   std::mt19937 random(7);
   auto dictionary = Filled(ClassOf(state), static_cast<size_t>(state.range(0)), &random);
@@ -66,9 +68,11 @@ void BM_AddCount(benchmark::State& state) {
   }
   state.counters["entries"] = dictionary->GetNumEntries();
 }
+constexpr int64_t kAddCountIterations = 256 * 100;
 BENCHMARK(BM_AddCount)
     ->ArgsProduct({{1000, 100000}, {0, 1}})
     ->ArgNames({"entries", "single_trie"})
+    ->Iterations(kAddCountIterations)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_Save(benchmark::State& state) {

@@ -240,9 +240,8 @@ DictionaryInterface::BFSIteratorPtr StaticDictionary::NewBFSValueIterator(
 bool StaticDictionary::GetRange(uint32_t key_id, Range* range) const {
   if (!loaded_ || key_trie_ == nullptr) return false;
   if (header_.compacted != 0) return GetCompactedRange(key_id, range);
-  MemoryChunk value;
-  if (!key_trie_->GetValue(key_id, 0, &value) || value.size() < sizeof(uint32_t)) return false;
-  const uint32_t packed = ReadU32(value.data());
+  uint32_t packed;
+  if (!key_trie_->GetValueU32(key_id, 0, &packed)) return false;
   range->first = packed >> kNumValuesPerKeyBits;
   range->count = packed & kPositionMask;
   return true;

@@ -190,7 +190,8 @@ class HmmEngine : public HmmEngineInterface, public SettingDelegate {
   bool AtMaximumVertex() const;
   // Lowers the first vertex whose state pass is outstanding to `vertex`.
   void RecordPendingStateVertex(int32_t vertex);
-  // Runs the state pass that suspended or token-only decoding left out.
+  // Runs the state pass that suspended or token-only decoding left out (and, while suspended,
+  // the token pass before it).
   void RunPendingStatePass();
   void ResetToVertex(int32_t vertex);
   void FlushPendingBulkRange();

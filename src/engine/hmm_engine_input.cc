@@ -82,7 +82,14 @@ void HmmEngine::RecordPendingStateVertex(int32_t vertex) {
 }
 
 void HmmEngine::RunPendingStatePass() {
-  if (pending_state_vertex_ <= GetLastVertex()) DecodeStatesFrom(pending_state_vertex_);
+  if (pending_state_vertex_ > GetLastVertex()) return;
+  // While decoding is suspended the token pass was left out too; a state pass alone would mark
+  // the held-back input as decoded without its tokens.
+  if (suspended_) {
+    DecodeFrom(pending_state_vertex_);
+    if (pending_state_vertex_ > GetLastVertex()) return;
+  }
+  DecodeStatesFrom(pending_state_vertex_);
 }
 
 void HmmEngine::RecoverFromOutOfMemory(const char* what) {
@@ -233,7 +240,12 @@ bool HmmEngine::Delete(Range range) {
     const StateLattice& states = state_decoder_->state_lattice();
     if (GetLastStateVertex() >= range.start && states.GetEdgeCount(range.start) == 0 &&
         !decoder_setting_.predict_without_separator()) {
-      DecodeStatesFrom(range.start);
+      // While suspended, the pass waits with whatever else is held back, which may begin earlier.
+      if (suspended_) {
+        RecordPendingStateVertex(range.start);
+      } else {
+        DecodeStatesFrom(range.start);
+      }
     }
     FlushPendingBulkRange();
     if (!decoder_setting_.token_decoding_only()) {
@@ -383,6 +395,9 @@ bool HmmEngine::SelectRange(Range range) {
 bool HmmEngine::SelectCandidate(int32_t index) {
   if (!initialized_ || !IsCandidateIndexValid(index)) return false;
   return Guarded("selecting a candidate", false, [&] {
+    // Held-back work replaces the candidates it reaches.
+    RunPendingStatePass();
+    if (!IsCandidateIndexValid(index)) return false;
     const Candidate& candidate = candidate_list_->GetCandidate(index);
     int vertex = 0;
     const bool tracked =
@@ -401,6 +416,8 @@ bool HmmEngine::SelectCandidate(int32_t index) {
 bool HmmEngine::DeleteCandidate(int32_t index) {
   if (!initialized_ || !IsCandidateIndexValid(index)) return false;
   return Guarded("deleting a candidate", false, [&] {
+    RunPendingStatePass();
+    if (!IsCandidateIndexValid(index)) return false;
     const int32_t start = candidate_list_->GetCandidate(index).GetStartVertex();
     candidate_list_->Clear();
     DecodeStatesFrom(start + 1);
@@ -490,6 +507,7 @@ bool HmmEngine::FillPredictionCandidateList() {
 bool HmmEngine::SelectTokenCandidate(int32_t index) {
   if (!initialized_ || index < 0 || index >= token_candidate_list_->GetCount()) return false;
   return Guarded("selecting a token candidate", false, [&] {
+    RunPendingStatePass();
     Range range;
     std::vector<const TokenValue*> sources;
     if (!token_candidate_list_->GetEntry(index, &range, &sources)) return false;
@@ -506,28 +524,38 @@ bool HmmEngine::SelectTokenCandidate(int32_t index) {
 int32_t HmmEngine::SelectTokens(std::span<const Token* const> tokens) {
   if (!initialized_ || tokens.empty()) return 0;
   return Guarded("selecting tokens", 0, [&] {
-    // The handles go stale once decoding starts again.
-    const int32_t first_end = tokens.front() != nullptr ? tokens.front()->end : 0;
-    int32_t count = 0;
+    // The handles go stale once decoding runs again: what is offered is read first.
+    struct Offer {
+      Range range;
+      TokenValue source;
+      bool selected = false;
+    };
+    std::vector<Offer> offers;
     for (const Token* token : tokens) {
       if (token == nullptr) break;
-      if (!token->selected &&
-          !confident_path_tracker_->SelectTokens(Range{token->start, token->end}, token->source)) {
+      offers.push_back({Range{token->start, token->end}, token->source, token->selected});
+    }
+    if (offers.empty()) return 0;
+    RunPendingStatePass();
+    int32_t count = 0;
+    for (const Offer& offer : offers) {
+      if (!offer.selected && !confident_path_tracker_->SelectTokens(offer.range, offer.source)) {
         break;
       }
       ++count;
     }
-    if (count > 0) RedecodeAfterTokenSelection(first_end);
+    if (count > 0) RedecodeAfterTokenSelection(offers.front().range.end);
     return count;
   });
 }
 
 bool HmmEngine::UnselectTokens(Range range) {
   if (!initialized_) return false;
-  range = ResolveRange(range, GetLastTokenVertex());
-  if (!IsValidRange(range)) return false;
-  if (range.start == range.end) return true;
   return Guarded("unselecting tokens", false, [&] {
+    RunPendingStatePass();
+    range = ResolveRange(range, GetLastTokenVertex());
+    if (!IsValidRange(range)) return false;
+    if (range.start == range.end) return true;
     int32_t vertex = 0;
     if (!confident_path_tracker_->UnselectRange(range, &vertex)) return false;
     RedecodeAfterTokenSelection(vertex);
@@ -537,10 +565,11 @@ bool HmmEngine::UnselectTokens(Range range) {
 
 bool HmmEngine::UnconvertSegments(Range range) {
   if (!initialized_) return false;
-  range = ResolveRange(range, GetLastStateVertex());
-  if (!IsValidRange(range)) return false;
-  if (range.start == range.end) return true;
   return Guarded("unconverting segments", false, [&] {
+    RunPendingStatePass();
+    range = ResolveRange(range, GetLastStateVertex());
+    if (!IsValidRange(range)) return false;
+    if (range.start == range.end) return true;
     int vertex = 0;
     if (!state_tracker_->Unconvert(range, &vertex)) return false;
     UpdateCompositions(vertex);

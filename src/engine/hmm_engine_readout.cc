@@ -3,8 +3,10 @@
 //
 // A null handle (which the engine itself returns for an index out of range) reads as the
 // operation's default: false, 0, "", (-1, -1), the unknown language or category -1.
+#include <new>
 #include <string>
 
+#include "base/logging.h"
 #include "base/utf8.h"
 #include "decoder/input/input_edge.h"
 #include "decoder/state/decoding_state.h"
@@ -30,6 +32,18 @@ namespace {
 int32_t TokenCategoryOfId(uint32_t id) { return static_cast<int32_t>((id >> 28) & 0x7); }
 
 const InputEdge* EdgeOf(InputUnit unit) { return unit == nullptr ? nullptr : *unit; }
+
+// The result of a read-out, or `failure` when memory runs out while it copies or builds; what
+// the engine holds stays as it was.
+template <typename Result, typename ReadOut>
+Result UnlessOutOfMemory(const char* what, Result failure, ReadOut read_out) {
+  try {
+    return read_out();
+  } catch (const std::bad_alloc&) {
+    LOG(ERROR) << "Out of memory reading " << what;
+    return failure;
+  }
+}
 
 template <typename Score>
 float SumOverFirstSequence(const Candidate& candidate, Score score) {
@@ -84,7 +98,9 @@ Range HmmEngine::GetSegmentRange(const Segment* segment) {
 }
 
 std::string HmmEngine::GetSegmentConvertedString(const Segment* segment) {
-  return segment == nullptr ? std::string() : segment->converted_string;
+  if (segment == nullptr) return std::string();
+  return UnlessOutOfMemory("a segment's string", std::string(),
+                           [&] { return segment->converted_string; });
 }
 
 int32_t HmmEngine::GetSegmentTokenCount(const Segment* segment) {
@@ -106,7 +122,9 @@ Range HmmEngine::GetTokenRange(const Token* token) {
 }
 
 std::string HmmEngine::GetTokenString(const Token* token) {
-  return token == nullptr ? std::string() : token->GetInputString(/*confident=*/false);
+  if (token == nullptr) return std::string();
+  return UnlessOutOfMemory("a token's string", std::string(),
+                           [&] { return token->GetInputString(/*confident=*/false); });
 }
 
 int32_t HmmEngine::GetTokenInputType(const Token* token) {
@@ -114,7 +132,9 @@ int32_t HmmEngine::GetTokenInputType(const Token* token) {
 }
 
 std::string HmmEngine::GetTokenConfidentString(const Token* token) {
-  return token == nullptr ? std::string() : token->GetInputString(/*confident=*/true);
+  if (token == nullptr) return std::string();
+  return UnlessOutOfMemory("a token's string", std::string(),
+                           [&] { return token->GetInputString(/*confident=*/true); });
 }
 
 bool HmmEngine::IsTokenConfident(const Token* token) {
@@ -123,11 +143,12 @@ bool HmmEngine::IsTokenConfident(const Token* token) {
 
 std::string HmmEngine::GetTokenNormalizedString(const Token* token) {
   if (token == nullptr) return std::string();
-  std::string text;
-  if (!token_dictionary_manager_->GetTokenString(token->output, &text)) return std::string();
-  if (token_dictionary_manager_->IsUsingReversedToken())
+  return UnlessOutOfMemory("a token's normalized string", std::string(), [&] {
+    std::string text;
+    if (!token_dictionary_manager_->GetTokenString(token->output, &text)) return std::string();
+    if (!token_dictionary_manager_->IsUsingReversedToken()) return text;
     return ReverseUTF8(text.data(), static_cast<int32_t>(text.size()));
-  return text;
+  });
 }
 
 int32_t HmmEngine::GetTokenCategory(const Token* token) {
@@ -156,12 +177,15 @@ Range HmmEngine::GetInputUnitRange(InputUnit unit) {
 
 std::string HmmEngine::GetInputUnitString(InputUnit unit) {
   const InputEdge* edge = EdgeOf(unit);
-  return edge == nullptr ? std::string() : edge->text;
+  if (edge == nullptr) return std::string();
+  return UnlessOutOfMemory("an input unit's string", std::string(), [&] { return edge->text; });
 }
 
 std::string HmmEngine::GetInputUnitConfidentString(InputUnit unit) {
   const InputEdge* edge = EdgeOf(unit);
-  return edge == nullptr ? std::string() : edge->confident_text;
+  if (edge == nullptr) return std::string();
+  return UnlessOutOfMemory("an input unit's string", std::string(),
+                           [&] { return edge->confident_text; });
 }
 
 bool HmmEngine::IsInputUnitConfident(InputUnit unit) {
@@ -183,8 +207,8 @@ bool HmmEngine::FillTokenCandidateList(Range range) {
   range = ResolveRange(range, last_token);
   range.end = std::min(range.end, last_token);
   if (!IsValidRange(range) || range.start == range.end) return false;
-  return Guarded("filling the token candidate list", false,
-                 [&] { return token_candidate_list_->Fill(range); });
+  return UnlessOutOfMemory("the token candidates", false,
+                           [&] { return token_candidate_list_->Fill(range); });
 }
 
 int32_t HmmEngine::GetTokenCandidateCount() {
@@ -192,7 +216,9 @@ int32_t HmmEngine::GetTokenCandidateCount() {
 }
 
 std::string HmmEngine::GetTokenCandidateString(int32_t index) {
-  return initialized_ ? token_candidate_list_->GetString(index) : std::string();
+  if (!initialized_) return std::string();
+  return UnlessOutOfMemory("a token candidate", std::string(),
+                           [&] { return token_candidate_list_->GetString(index); });
 }
 
 Range HmmEngine::GetTokenCandidateRange(int32_t index) {
@@ -216,20 +242,20 @@ int32_t HmmEngine::GetHighlightedCandidate() {
 
 std::string HmmEngine::GetCandidateString(int32_t index) {
   if (!initialized_ || !IsCandidateIndexValid(index)) return std::string();
-  return Guarded("building a candidate's text", std::string(),
-                 [&] { return candidate_list_->GetCandidateString(index); });
+  return UnlessOutOfMemory("a candidate's text", std::string(),
+                           [&] { return candidate_list_->GetCandidateString(index); });
 }
 
 int32_t HmmEngine::GetCandidateSegmentCount(int32_t index) {
   if (!initialized_ || !IsCandidateIndexValid(index)) return 0;
-  return Guarded("building a candidate's segments", 0,
-                 [&] { return candidate_list_->GetCandidateSegmentCount(index); });
+  return UnlessOutOfMemory("a candidate's segments", 0,
+                           [&] { return candidate_list_->GetCandidateSegmentCount(index); });
 }
 
 const Segment* HmmEngine::GetCandidateSegment(int32_t index, int32_t segment) {
   if (!initialized_ || !IsCandidateIndexValid(index)) return nullptr;
-  return Guarded("building a candidate's segments", static_cast<const Segment*>(nullptr),
-                 [&] { return candidate_list_->GetCandidateSegment(index, segment); });
+  return UnlessOutOfMemory("a candidate's segments", static_cast<const Segment*>(nullptr),
+                           [&] { return candidate_list_->GetCandidateSegment(index, segment); });
 }
 
 Range HmmEngine::GetCandidateRange(int32_t index) {
@@ -249,14 +275,14 @@ bool HmmEngine::IsCandidateDuplicated(int32_t index) {
 
 int32_t HmmEngine::GetCandidateTokenCount(int32_t index) {
   if (!initialized_ || !IsCandidateIndexValid(index)) return 0;
-  return Guarded("building a candidate's tokens", 0,
-                 [&] { return candidate_list_->GetCandidateTokenCount(index); });
+  return UnlessOutOfMemory("a candidate's tokens", 0,
+                           [&] { return candidate_list_->GetCandidateTokenCount(index); });
 }
 
 const Token* HmmEngine::GetCandidateToken(int32_t index, int32_t token) {
   if (!initialized_ || !IsCandidateIndexValid(index)) return nullptr;
-  return Guarded("building a candidate's tokens", static_cast<const Token*>(nullptr),
-                 [&] { return candidate_list_->GetCandidateToken(index, token); });
+  return UnlessOutOfMemory("a candidate's tokens", static_cast<const Token*>(nullptr),
+                           [&] { return candidate_list_->GetCandidateToken(index, token); });
 }
 
 int32_t HmmEngine::GetCandidatePrimaryDataSource(int32_t index) {
@@ -312,7 +338,9 @@ int32_t HmmEngine::GetPredictionCandidateCount() {
 }
 
 std::string HmmEngine::GetPredictionCandidateString(int32_t index) {
-  return initialized_ ? prediction_list_->GetString(index) : std::string();
+  if (!initialized_) return std::string();
+  return UnlessOutOfMemory("a prediction", std::string(),
+                           [&] { return prediction_list_->GetString(index); });
 }
 
 }  // namespace i18n_input::engine::hmm

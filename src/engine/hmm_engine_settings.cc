@@ -349,10 +349,13 @@ void HmmEngine::ResetUserId(const std::string& user_id) {
 
 void HmmEngine::Reset() {
   if (!initialized_) return;
-  ResetToVertex(0);
-  generation_model_->UpdateUserDictionaryWeights();
-  completion_generation_model_->UpdateUserDictionaryWeights();
   suspended_ = false;
+  Guarded("resetting the engine", false, [&] {
+    ResetToVertex(0);
+    generation_model_->UpdateUserDictionaryWeights();
+    completion_generation_model_->UpdateUserDictionaryWeights();
+    return true;
+  });
 }
 
 }  // namespace i18n_input::engine::hmm

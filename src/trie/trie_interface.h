@@ -10,6 +10,7 @@
 #define KEYLATTICE_TRIE_TRIE_INTERFACE_H_
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -203,6 +204,14 @@ class TrieInterface {
   // Reverse look-up of a key id.
   virtual bool GetKey(uint32_t id, std::string* key) const = 0;
   virtual bool GetValue(uint32_t id, uint64_t value_index, MemoryChunk* value) const = 0;
+  // The first four bytes of a value (little-endian), for kinds that can read them without
+  // making a chunk of the value; false where GetValue fails or the value is shorter.
+  virtual bool GetValueU32(uint32_t id, uint64_t value_index, uint32_t* out) const {
+    MemoryChunk value;
+    if (!GetValue(id, value_index, &value) || value.size() < sizeof(uint32_t)) return false;
+    std::memcpy(out, value.data(), sizeof(uint32_t));
+    return true;
+  }
   // Exact match.
   virtual bool Lookup(const char* key, uint64_t length, uint32_t* id) const = 0;
   // Whether the key can be stored.

@@ -80,9 +80,12 @@ bool Editor::InsertOrUpdate(TextSpan key, TextSpan value, const MemoryChunk* pay
     value_side = &value_node;
   }
 
+  // No record names a string that this edit has just added, so a new string makes a new entry
+  // without a look through the other string's list.
   uint32_t position = 0;
   Record record;
-  if (parts_.FindPair(key_node.list, key_node.id, value_side->id, &position, &record)) {
+  if (!key_node.added && !value_side->added &&
+      parts_.FindPair(key_node.list, key_node.id, value_side->id, &position, &record)) {
     return payload == nullptr || RewritePayload(record.offset, *payload);
   }
   if (may_insert && AddEntry(&key_node, value_side, payload)) {
@@ -103,7 +106,10 @@ bool Editor::FindNode(TextSpan text, MemoryChunk* scratch, Node* node) const {
 
 bool Editor::FindOrAddNode(TextSpan text, bool fingerprint, bool may_insert, MemoryChunk* scratch,
                            Node* node) {
-  if (FindNode(text, scratch, node)) {
+  node->text = text;
+  node->value = scratch;
+  const bool in_trie = parts_.trie()->Lookup(text.data(), text.size(), &node->id);
+  if (in_trie && parts_.ReadNode(node->id, scratch, &node->list)) {
     if (fingerprint && LoadU16(scratch->data() + kFingerprintOffset) != Fingerprint(text)) {
       char* bytes = scratch->mutable_data();
       if (bytes == nullptr) return false;
@@ -112,7 +118,7 @@ bool Editor::FindOrAddNode(TextSpan text, bool fingerprint, bool may_insert, Mem
     return true;
   }
   // A string that is in the trie without a sound node value is refused rather than overwritten.
-  if (!may_insert || parts_.trie()->Lookup(text.data(), text.size(), &node->id)) return false;
+  if (!may_insert || in_trie) return false;
   if (scratch->size() != kNodeValueSize && !scratch->Resize(kNodeValueSize)) return false;
   char* bytes = scratch->mutable_data();
   if (bytes == nullptr) return false;

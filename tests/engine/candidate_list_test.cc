@@ -4,6 +4,7 @@
 #include "engine/candidates/candidate_list.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,6 +19,26 @@
 
 namespace i18n_input::engine::hmm::testing {
 namespace {
+
+// The index against a map of vectors over many fills: each key keeps its own indices in order,
+// a clear empties every key, and lists reused across fills carry nothing over.
+TEST(CandidateKeyIndexTest, AgreesWithAMapAcrossFills) {
+  CandidateKeyIndex index;
+  std::mt19937 random(7);
+  for (int fill = 0; fill < 20; ++fill) {
+    index.clear();
+    std::map<uint16_t, std::vector<int32_t>> expected;
+    const int count = static_cast<int>(random() % 300);
+    for (int32_t i = 0; i < count; ++i) {
+      // Few keys, so that lists grow, and the extremes of the key range.
+      const uint16_t key = i % 7 == 0 ? 0xffff : static_cast<uint16_t>(random() % 40);
+      index[key].push_back(i);
+      expected[key].push_back(i);
+    }
+    for (const auto& [key, indices] : expected) EXPECT_EQ(index[key], indices) << key;
+    for (uint16_t key = 40; key < 60; ++key) EXPECT_TRUE(index[key].empty()) << key;
+  }
+}
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;

@@ -12,6 +12,7 @@
 
 #include "base/log_sink.h"
 #include "decoder/input/input_edge.h"
+#include "proto/decoder_setting.pb.h"
 #include "tests/support/engine_fixtures.h"
 
 namespace i18n_input::engine::hmm::testing {
@@ -545,6 +546,24 @@ TEST_F(LatinStoryTest, ASentenceOfWordsBetweenBoundaries) {
   ASSERT_TRUE(engine_->UnconvertSegments({0, 5}));
   EXPECT_EQ(engine_->GetConvertedSegmentsRange(), (Range{0, 0}));
   EXPECT_THAT(SegmentStrings(*engine_), ElementsAre("hello", "world"));
+}
+
+TEST_F(LatinStoryTest, ASentenceTypedExactlyGoesBeforeItsFirstWord) {
+  // The first word typed exactly is the verbatim candidate of its own stretch only: the sentence's
+  // text holds the separator between its words, its input doesn't.
+  proto::DecoderSetting setting = world_.decoder_setting();
+  setting.set_max_multi_token_candidates(1);
+  proto::CandidateSeparatorRule* rule = setting.add_candidate_separator_rule();
+  rule->set_input_type(kLatinLanguage);
+  rule->set_separator(" ");
+  world_.SetDecoderSetting(setting);
+  engine_ = world_.CreateEngine();
+  ASSERT_EQ(TypeKeys(*engine_, "hello"), 5);
+  ASSERT_TRUE(engine_->SetSeparator(kEnd, 2));
+  ASSERT_EQ(TypeKeys(*engine_, "world"), 10);
+  ASSERT_TRUE(engine_->FillCandidateList({0, kEnd}));
+  EXPECT_EQ(engine_->GetCandidateString(0), "hello world");
+  EXPECT_THAT(CandidateStrings(*engine_), Contains("hello"));
 }
 
 TEST_F(LatinStoryTest, CommittedWordsPredictTheNext) {

@@ -245,5 +245,64 @@ TEST(HmmEngineInputTest, BulkInputOnlyAtTheEndOrOverTheOpenBulkInput) {
   EXPECT_EQ(replaced.end, engine->GetDecodingRange().end);
 }
 
+// A list filled while decoding is suspended decodes the input held back (tokens too), so that
+// nothing of it is lost when decoding resumes.
+TEST(HmmEngineInputTest, AListFilledWhileSuspendedDecodesTheHeldBackInput) {
+  EngineWorld world = PinyinEngineWorld();
+  auto reference = world.CreateEngine();
+  TypeKeys(*reference, "nihaozhongguo");
+  ASSERT_TRUE(reference->FillCandidateList(ToEnd(0)));
+  const std::string expected = Snapshot(*reference);
+
+  auto engine = world.CreateEngine();
+  TypeKeys(*engine, "nihao");
+  engine->SuspendDecoding();
+  TypeKeys(*engine, "zhongguo");
+  ASSERT_TRUE(engine->FillCandidateList(ToEnd(0)));
+  EXPECT_EQ(Snapshot(*engine), expected);
+  engine->ResumeDecoding();
+  EXPECT_EQ(Snapshot(*engine), expected);
+}
+
+TEST(HmmEngineInputTest, ADeleteWhileSuspendedKeepsTheHeldBackChangesForTheResume) {
+  EngineWorld world = PinyinEngineWorld();
+  auto reference = world.CreateEngine();
+  TypeKeys(*reference, "nihaozhong");
+  ASSERT_TRUE(reference->AddSeparator(3));
+  auto engine = world.CreateEngine();
+  TypeKeys(*engine, "nihaozhongguo");
+  engine->SuspendDecoding();
+  ASSERT_TRUE(engine->AddSeparator(3));
+  ASSERT_TRUE(engine->Delete(ToEnd(10)));
+  EXPECT_EQ(engine->GetSegmentCount(), 0);
+  engine->ResumeDecoding();
+  EXPECT_EQ(Snapshot(*engine), Snapshot(*reference));
+}
+
+// A selection made while a state pass is outstanding (tokens only) runs that pass first, so that
+// the input held back is not marked decoded without its states.
+TEST(HmmEngineInputTest, ASelectionWithTokensOnlyKeepsTheOutstandingStatePass) {
+  auto select_nihao_then_list = [](HmmEngineInterface& engine) {
+    EXPECT_TRUE(engine.SelectCandidate(testing::FindCandidate(engine, "你好")));
+    EXPECT_TRUE(engine.FillCandidateList(ToEnd(5)));
+    return CandidateStrings(engine);
+  };
+  EngineWorld world = PinyinEngineWorld();
+  auto reference = world.CreateEngine();
+  TypeKeys(*reference, "nihao");
+  ASSERT_TRUE(reference->FillCandidateList(ToEnd(0)));
+  TypeKeys(*reference, "zhongguo");
+  const std::vector<std::string> expected = select_nihao_then_list(*reference);
+  ASSERT_FALSE(expected.empty());
+
+  EngineWorld token_only_world = PinyinWorldWith(
+      [](proto::DecoderSetting* setting) { setting->set_token_decoding_only(true); });
+  auto engine = token_only_world.CreateEngine();
+  TypeKeys(*engine, "nihao");
+  ASSERT_TRUE(engine->FillCandidateList(ToEnd(0)));
+  TypeKeys(*engine, "zhongguo");
+  EXPECT_EQ(select_nihao_then_list(*engine), expected);
+}
+
 }  // namespace
 }  // namespace i18n_input::engine::hmm

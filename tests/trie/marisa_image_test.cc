@@ -218,6 +218,55 @@ TEST(MarisaImageTest, AgreesWithTheLibraryOnRandomKeySets) {
   }
 }
 
+// A lattice search extends one node by many bytes in turn, resuming one agent at the node each
+// time; the answers must be the library's for the whole texts.
+TEST(MarisaImageTest, ResumedLookupsFromOneNodeAgreeWithFreshOnes) {
+  const int configs[] = {MARISA_LABEL_ORDER, MARISA_WEIGHT_ORDER | 3 | MARISA_TINY_CACHE,
+                         MARISA_LABEL_ORDER | static_cast<int>(MARISA_BINARY_TAIL)};
+  uint32_t seed = 100;
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int flags : configs) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << ", flags " << std::hex << flags);
+      const std::vector<std::string> keys = RandomKeys(++seed, kind);
+      Built built;
+      Build(keys, flags, &built);
+      MarisaImage image;
+      ASSERT_EQ(image.Map(built.image.data(), built.image.size()), built.image.size());
+      std::mt19937 random(seed);
+      MarisaAgent resumed;
+      marisa::Agent library;
+      for (int i = 0; i < 40; ++i) {
+        const std::string& key = keys[random() % keys.size()];
+        const std::string prefix = key.substr(0, random() % (key.size() + 1));
+        resumed.set_query(prefix);
+        if (image.resumable_lookup(&resumed) == MarisaImage::kNoMatch) continue;
+        const auto [node, pos] = resumed.search_position();
+        for (int byte = 0; byte < 256; ++byte) {
+          for (const std::string& rest :
+               {std::string(1, static_cast<char>(byte)),
+                std::string(1, static_cast<char>(byte)) +
+                    key.substr(std::min(prefix.size() + 1, key.size()))}) {
+            const std::string text = prefix + rest;
+            resumed.set_query(text);
+            resumed.resume_at(node, pos);
+            library.set_query(text.data(), text.size());
+            uint32_t expected = MarisaImage::kNoMatch;
+            if (built.trie.lookup(library)) {
+              expected = MarisaImage::kKey;
+            } else if (built.trie.predictive_search(library)) {
+              expected = MarisaImage::kPrefix;
+            }
+            ASSERT_EQ(image.resumable_lookup(&resumed), expected) << text;
+            if (expected == MarisaImage::kKey) {
+              ASSERT_EQ(resumed.key_id(), library.key().id()) << text;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(MarisaImageTest, WalksEveryNodeToTheLibrarysKeys) {
   const std::vector<std::string> keys = RandomKeys(42, 1);
   Built built;

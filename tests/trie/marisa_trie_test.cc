@@ -78,6 +78,12 @@ TEST(MarisaTrieTest, BuildsSavesAndLoadsWithValuesByKeyId) {
       ASSERT_TRUE(trie->Lookup(keys[i].data(), keys[i].size(), &id)) << i;
       EXPECT_EQ(id, entries[i].key_id);
       EXPECT_EQ(ValueOf(*trie, id), i);
+      // Read in place, and through the interface's chunk of the value.
+      uint32_t in_place = ~0u, through_chunk = ~0u;
+      EXPECT_TRUE(trie->GetValueU32(id, 0, &in_place));
+      EXPECT_TRUE(trie->TrieInterface::GetValueU32(id, 0, &through_chunk));
+      EXPECT_EQ(in_place, i);
+      EXPECT_EQ(through_chunk, i);
       std::string key;
       EXPECT_TRUE(trie->GetKey(id, &key));
       EXPECT_EQ(key, keys[i]);
@@ -85,6 +91,8 @@ TEST(MarisaTrieTest, BuildsSavesAndLoadsWithValuesByKeyId) {
     EXPECT_FALSE(trie->Lookup("ap", 2, nullptr));
     EXPECT_FALSE(trie->GetKey(static_cast<uint32_t>(keys.size()), nullptr));
     EXPECT_FALSE(trie->GetValue(static_cast<uint32_t>(keys.size()), 0, nullptr));
+    uint32_t none;
+    EXPECT_FALSE(trie->GetValueU32(static_cast<uint32_t>(keys.size()), 0, &none));
     EXPECT_TRUE(trie->GetValue(0, 7, nullptr));
     EXPECT_EQ(trie->NewEditor(), nullptr);
     EXPECT_TRUE(trie->IsValidKey("a", 1));
@@ -139,6 +147,8 @@ TEST(MarisaTrieTest, ZeroSizedValuesStoreNoValues) {
   MarisaTrie loaded;
   EXPECT_EQ(loaded.Load(ChunkOf(bytes)), bytes.size());
   EXPECT_FALSE(loaded.GetValue(1, 0, nullptr));
+  uint32_t none;
+  EXPECT_FALSE(loaded.GetValueU32(1, 0, &none));
 }
 
 TEST(MarisaTrieTest, BuilderRefusesBadEntriesAndWarnsOfDuplicates) {

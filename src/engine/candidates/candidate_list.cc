@@ -97,6 +97,23 @@ void CandidateList::SetDataSourceLimit(int32_t index, int32_t limit) {
 
 void CandidateList::ClearSeparatorRules() { separator_rules_.clear(); }
 
+std::vector<int32_t>& CandidateKeyIndex::operator[](uint16_t key) {
+  if (list_of_key_.empty()) list_of_key_.assign(size_t{1} << 16, kNoList);
+  int32_t& list = list_of_key_[key];
+  if (list == kNoList) {
+    if (keys_.size() == lists_.size()) lists_.emplace_back();
+    keys_.push_back(key);
+    list = static_cast<int32_t>(keys_.size() - 1);
+    lists_[static_cast<size_t>(list)].clear();
+  }
+  return lists_[static_cast<size_t>(list)];
+}
+
+void CandidateKeyIndex::clear() {
+  for (const uint16_t key : keys_) list_of_key_[key] = kNoList;
+  keys_.clear();
+}
+
 void CandidateList::SetSeparatorRule(int32_t language, const std::string& text) {
   try {
     separator_rules_[language] = text;
@@ -479,6 +496,10 @@ void CandidateList::ApplyVerbatimRule() {
   if (second.type() != kConfidentStateType || !second.has_flag(Candidate::kFullMatchSingleToken)) {
     return;
   }
+  // A typed word that covers less of the range than the first candidate doesn't stand for the
+  // same input: a sentence of exactly typed words would otherwise yield to its first word, since
+  // the separators between the words are in its text but not in its input.
+  if (second.GetEndVertex() < candidates_[0].GetEndVertex()) return;
   if (GetCandidateInputString(0) != TextOf(&candidates_[0]) &&
       GetCandidateInputString(1) == TextOf(&candidates_[1])) {
     SwapCandidates(0, 1);

@@ -51,6 +51,22 @@ struct CandidateListSettings {
   bool highlight_rule = false;
 };
 
+// Candidate indices by duplicate key, each key's in the order they were added. A fill clears it;
+// its lists keep their memory, so that a fill allocates only where it outgrows the ones before.
+class CandidateKeyIndex {
+ public:
+  // The indices of the key, empty on the key's first use since the last `clear`. The reference
+  // holds until the next use of another key.
+  std::vector<int32_t>& operator[](uint16_t key);
+  void clear();
+
+ private:
+  static constexpr int32_t kNoList = -1;
+  std::vector<int32_t> list_of_key_;         // every key's list, or kNoList; sized on first use
+  std::vector<uint16_t> keys_;               // the keys in use, one a list
+  std::vector<std::vector<int32_t>> lists_;  // the first keys_.size() are in use
+};
+
 class CandidateList {
  public:
   using StateViterbiDecoder = lib::viterbi::ViterbiDecoder<DecodingState>;
@@ -168,7 +184,7 @@ class CandidateList {
 
   std::vector<Candidate> candidates_;
   // Candidate indices by duplicate key, in the order their entries are visited.
-  std::unordered_map<uint16_t, std::vector<int32_t>> key_index_;
+  CandidateKeyIndex key_index_;
   Range range_;
   std::map<int32_t, std::vector<Token>> token_cache_;
   const StateLattice* state_lattice_;

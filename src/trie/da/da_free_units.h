@@ -1,9 +1,17 @@
 // The free units of a double-array trie as a bit set with summary levels: one bit per unit, and
 // above it one bit per non-empty word of the level below, up to a single word. The trie's free
 // list stays the stored record and is kept in ascending order, so the set answers the questions
-// that editing otherwise walks the list for (the free unit before or after a unit, a window of
-// free units for the base search) in a few word operations. Editing keeps the set equal to the
-// list: it is told of every unit taken from or put into the list.
+// that editing otherwise walks the list for (the free unit before or after a unit, the first base
+// whose units are all free) in a few word operations. Editing keeps the set equal to the list: it
+// is told of every unit taken from or put into the list.
+//
+// For the base search each word also sums up the spacings of its free units: bit d tells whether
+// some free unit q of the word has q + d free as well (bit 0: the word holds a free unit), for d
+// below 128, and each group of eight words has the union of its words' spacings. A base needs
+// its units at fixed distances from the lowest of them, so a word or a group that lacks one of
+// those distances holds no base, and the search passes over it without looking at its units.
+// Edits only mark the summaries of the words they touch as stale; a search brings those up to
+// date when it reaches them.
 #ifndef KEYLATTICE_TRIE_DA_DA_FREE_UNITS_H_
 #define KEYLATTICE_TRIE_DA_DA_FREE_UNITS_H_
 
@@ -45,11 +53,42 @@ class FreeUnits {
     const uint64_t low = Word(index);
     return shift == 0 ? low : (low >> shift) | (Word(index + 1) << (64 - shift));
   }
+  // The smallest free unit f with `from` <= f < `limit` for which every f + `offsets`[i] is free
+  // and not `taken`, or 0. The offsets lie in [-255, 255] and are not 0; f itself may be `taken`.
+  uint32_t FirstFit(const int32_t* offsets, uint32_t count, uint32_t from, int64_t limit,
+                    uint32_t taken);
 
  private:
+  // Bit d of the 128-bit value (low, then high) stands for the distance d.
+  struct Spacings {
+    uint64_t low = 0;
+    uint64_t high = 0;
+
+    void Add(int64_t distance);
+    bool Covers(const Spacings& wanted) const {
+      return (low & wanted.low) == wanted.low && (high & wanted.high) == wanted.high;
+    }
+  };
+
+  // The spacings of the free units of word `index`, from the set itself.
+  Spacings SpacingsOf(uint64_t index) const;
+  // Marks the words whose spacings may involve `unit`: those of the 128 units up to it.
+  void MarkStale(uint32_t unit);
+  // The union of the spacings of a group's words, brought up to date.
+  const Spacings& GroupSpacings(uint64_t group) {
+    if (stale_[group] != 0) Refresh(group);
+    return group_spacings_[group];
+  }
+  void Refresh(uint64_t group);
+
   // words_[0] holds a bit per unit; bit i of words_[k + 1] tells whether word i of words_[k] is
   // not 0. The last level has one word.
   std::vector<std::vector<uint64_t>> words_;
+  // Per word of words_[0], and per group of eight words; a group's byte in `stale_` has bit i set
+  // when the spacings of its word i (and so the group's union) are out of date.
+  std::vector<Spacings> spacings_;
+  std::vector<Spacings> group_spacings_;
+  std::vector<uint8_t> stale_;
 };
 
 }  // namespace i18n_input::engine::hmm::da

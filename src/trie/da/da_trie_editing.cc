@@ -1,7 +1,6 @@
 #include "trie/da/da_trie_editing.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -257,37 +256,8 @@ uint32_t DATrieEditing::FirstFitBelow(const Labels& labels, uint8_t extra, uint3
   int32_t offset[256];
   for (uint32_t i = 0; i < labels.count; ++i) offset[i] = int32_t{labels.label[i]} - extra;
   // The last free unit has check 0 and so takes no label.
-  const int64_t last = -int64_t{base(kFreeListHead)};
-  auto takes_label = [this, last](int64_t first) {
-    uint64_t bits = free_->Window(first);
-    if (last >= first && last < first + 64) bits &= ~(uint64_t{1} << (last - first));
-    return bits;
-  };
-  // Only words that hold a free unit can hold a candidate: the summary of the set leads from one
-  // to the next. Where free units are scarce nearly every such word fails on its first two
-  // labels, so that test comes first and alone; the others follow for the words that pass it.
-  const int32_t second = offset[labels.count > 1 ? 1 : 0];
-  const uint64_t first_word = from / 64;
-  const auto last_word = static_cast<uint64_t>(limit - 1) / 64;
-  for (uint64_t group = first_word / 64; group <= last_word / 64; ++group) {
-    uint64_t words = free_->Summary(group);
-    if (group == first_word / 64) words &= ~uint64_t{0} << (first_word % 64);
-    for (; words != 0; words &= words - 1) {
-      const uint64_t index = group * 64 + static_cast<uint64_t>(std::countr_zero(words));
-      if (index > last_word) return 0;
-      const auto word = static_cast<int64_t>(index * 64);
-      uint64_t candidates =
-          free_->Word(index) & free_->Window(word + offset[0]) & free_->Window(word + second);
-      if (index == first_word) candidates &= ~uint64_t{0} << (from % 64);
-      if (candidates == 0) continue;
-      if (limit - word < 64) candidates &= (uint64_t{1} << (limit - word)) - 1;
-      for (uint32_t i = 0; i < labels.count && candidates != 0; ++i) {
-        candidates &= takes_label(word + offset[i]);
-      }
-      if (candidates != 0) return static_cast<uint32_t>(word + std::countr_zero(candidates));
-    }
-  }
-  return 0;
+  const auto last = static_cast<uint32_t>(-int64_t{base(kFreeListHead)});
+  return free_->FirstFit(offset, labels.count, from, limit, last);
 }
 
 bool DATrieEditing::NextFree(uint32_t unit, uint32_t* next) {

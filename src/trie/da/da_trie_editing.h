@@ -68,7 +68,7 @@ class DATrieEditing {
   // the first in the order of the free list, growing the array as a walk of the list would.
   bool FindBase(const Labels& labels, uint8_t extra, int32_t* base);
   // The first free unit f in [from, limit) for which f - extra is such a base, or 0. Nothing in
-  // the range makes the array grow, so 64 units are tried at a time.
+  // the range makes the array grow, so the set of free units answers it alone.
   uint32_t FirstFitBelow(const Labels& labels, uint8_t extra, uint32_t from, int64_t limit) const;
   // The first free unit above `unit`, growing the array while there is none.
   bool NextFree(uint32_t unit, uint32_t* next);

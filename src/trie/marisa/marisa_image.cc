@@ -1,6 +1,7 @@
 #include "trie/marisa/marisa_image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +27,9 @@ uint64_t LoadU64(const char* p) {
 }
 
 bool IsOneByteLink(uint32_t link) { return (link >> 8) == kOneByteLink; }
+
+// Names each mapped image, so that an agent's child tables never serve another one.
+std::atomic<uint64_t> next_mapping{1};
 
 }  // namespace
 
@@ -104,6 +108,7 @@ uint64_t MarisaImage::Map(const char* data, uint64_t size) {
   uint64_t pos = sizeof(kMagic);
   if (!image.MapLevel(data, size, &pos)) return 0;
   image.io_size_ = pos;
+  image.mapping_ = next_mapping.fetch_add(1, std::memory_order_relaxed);
   *this = std::move(image);
   return pos;
 }
@@ -266,7 +271,7 @@ bool MarisaImage::MatchChildLink(std::string_view query, uint32_t link, uint32_t
 }
 
 bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* pos,
-                            uint32_t* partial_child) const {
+                            uint32_t* partial_child, MarisaAgent* agent) const {
   const Level& top = levels_[0];
   const auto byte = static_cast<unsigned char>(query[*pos]);
   *partial_child = kNoChild;
@@ -295,6 +300,14 @@ bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* po
       }
     }
   }
+  return agent != nullptr ? ScanTable(query, node, pos, partial_child, agent)
+                          : ScanChildren(query, node, pos, partial_child);
+}
+
+bool MarisaImage::ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,
+                               uint32_t* partial_child) const {
+  const Level& top = levels_[0];
+  const auto byte = static_cast<unsigned char>(query[*pos]);
   // Children differ in their first bytes, so a one-byte label that matches settles it before
   // any link text is restored.
   const uint64_t zero = top.louds.Select0(*node);
@@ -312,31 +325,123 @@ bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* po
   }
   for (uint64_t i = first; i < end; ++i) {
     if (!top.link.Get(i)) continue;
-    const auto id = static_cast<uint32_t>(i);
-    uint32_t link;
-    if (!LinkOf(top, id, &link)) return false;
-    bool partial;
-    uint32_t reached = *pos;
-    if (MatchChildLink(query, link, &reached, &partial)) {
-      *node = id;
-      *pos = reached;
-      return true;
-    }
-    if (partial) {
-      if (reached == query.size()) *partial_child = id;
-      *pos = reached;
-      return false;
-    }
+    const LinkMatch match = MatchChild(query, static_cast<uint32_t>(i), node, pos, partial_child);
+    if (match != LinkMatch::kNone) return match == LinkMatch::kWhole;
   }
   return false;
 }
 
+MarisaImage::LinkMatch MarisaImage::MatchChild(std::string_view query, uint32_t child,
+                                               uint32_t* node, uint32_t* pos,
+                                               uint32_t* partial_child) const {
+  uint32_t link;
+  if (!LinkOf(levels_[0], child, &link)) return LinkMatch::kDamaged;
+  bool partial;
+  uint32_t reached = *pos;
+  if (MatchChildLink(query, link, &reached, &partial)) {
+    *node = child;
+    *pos = reached;
+    return LinkMatch::kWhole;
+  }
+  if (!partial) return LinkMatch::kNone;
+  if (reached == query.size()) *partial_child = child;
+  *pos = reached;
+  return LinkMatch::kPartial;
+}
+
+// The same answers as ScanChildren: a link whose first byte differs from the query's is one that
+// MatchChildLink refuses without progress, and a damaged one neither matches nor progresses.
+MarisaAgent::ChildTable* MarisaImage::ChildTableOf(uint32_t node, MarisaAgent* agent) const {
+  using Table = MarisaAgent::ChildTable;
+  // Most lookups come back to the node of the one before.
+  Table* last = &agent->child_tables_[agent->last_child_table_];
+  if (last->mapping == mapping_ && last->node == node) {
+    last->used = ++agent->child_table_clock_;
+    return last;
+  }
+  Table* stalest = &agent->child_tables_[0];
+  for (Table& table : agent->child_tables_) {
+    if (table.mapping == mapping_ && table.node == node) {
+      table.used = ++agent->child_table_clock_;
+      agent->last_child_table_ = static_cast<size_t>(&table - agent->child_tables_.data());
+      return &table;
+    }
+    if (table.used < stalest->used) stalest = &table;
+  }
+  const Level& top = levels_[0];
+  const uint64_t zero = top.louds.Select0(node);
+  if (zero == BitVector::kNotFound) return nullptr;
+  const uint64_t first = zero - node;  // the child at position zero + 1
+  if (first <= node || first >= top.num_nodes) return nullptr;
+  const uint64_t count = std::min(top.louds.RunOfOnes(zero + 1), top.num_nodes - first);
+  Table& table = *stalest;
+  table.mapping = 0;  // until the table is whole
+  table.labels.resize(count);
+  for (uint64_t k = 0; k < count; ++k) {
+    table.labels[k] = top.link.Get(first + k) ? Table::kUnread : top.bases[first + k];
+  }
+  table.mapping = mapping_;
+  table.node = node;
+  table.first = static_cast<uint32_t>(first);
+  table.used = ++agent->child_table_clock_;
+  agent->last_child_table_ = static_cast<size_t>(&table - agent->child_tables_.data());
+  return &table;
+}
+
+// The same answers as ScanChildren: a link whose first byte differs from the query's is one that
+// MatchChildLink refuses without progress, and a damaged one neither matches nor progresses.
+bool MarisaImage::ScanTable(std::string_view query, uint32_t* node, uint32_t* pos,
+                            uint32_t* partial_child, MarisaAgent* agent) const {
+  using Table = MarisaAgent::ChildTable;
+  const Level& top = levels_[0];
+  Table* table = ChildTableOf(*node, agent);
+  if (table == nullptr) return false;
+  const auto byte = static_cast<unsigned char>(query[*pos]);
+  const size_t count = table->labels.size();
+  for (size_t k = 0; k < count; ++k) {
+    if (table->labels[k] == byte) {
+      *node = table->first + static_cast<uint32_t>(k);
+      ++*pos;
+      return true;
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    int16_t& label = table->labels[k];
+    if (label >= 0 && label < Table::kLinkBase) continue;
+    const uint32_t id = table->first + static_cast<uint32_t>(k);
+    uint32_t link;
+    if (label == Table::kUnread) {
+      if (!LinkOf(top, id, &link)) return false;
+      label = FirstLinkByte(link);
+    }
+    if (label != Table::kLinkBase + byte) continue;
+    const LinkMatch match = MatchChild(query, id, node, pos, partial_child);
+    if (match != LinkMatch::kNone) return match == LinkMatch::kWhole;
+  }
+  return false;
+}
+
+int16_t MarisaImage::FirstLinkByte(uint32_t link) const {
+  unsigned char first = 0;
+  bool read = false;
+  auto sink = [&](const char* bytes, size_t n) {
+    if (n == 0) return true;
+    first = static_cast<unsigned char>(bytes[0]);
+    read = true;
+    return false;  // one byte is all it takes
+  };
+  Budget budget(2 * io_size_);
+  EmitLink(0, link, sink, budget);
+  if (!read || budget.damaged()) return MarisaAgent::ChildTable::kDamaged;
+  return static_cast<int16_t>(MarisaAgent::ChildTable::kLinkBase + first);
+}
+
 bool MarisaImage::Walk(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* reached,
-                       uint32_t* partial_child) const {
+                       uint32_t* partial_child, MarisaAgent* agent) const {
   while (*pos < query.size()) {
     uint32_t next = *node;
     *reached = *pos;
-    if (!FindChild(query, &next, reached, partial_child)) return false;
+    if (!FindChild(query, &next, reached, partial_child, agent)) return false;
     *node = next;
     *pos = *reached;
   }
@@ -392,7 +497,7 @@ uint32_t MarisaImage::resumable_lookup(MarisaAgent* agent) const {
     return kNoMatch;
   }
   uint32_t reached, partial;
-  if (!Walk(query, &agent->node_id_, &agent->query_pos_, &reached, &partial)) {
+  if (!Walk(query, &agent->node_id_, &agent->query_pos_, &reached, &partial, agent)) {
     return reached == query.size() ? kPrefix : kNoMatch;
   }
   if (!IsTerminal(agent->node_id_)) return kPrefix;

@@ -129,15 +129,33 @@ class MarisaImage {
   // Follows the edge from *node that matches the query at *pos. On failure *node is kept, *pos
   // tells how far the failed attempt got, and when the query ended inside a child's label that
   // child is *partial_child.
-  bool FindChild(std::string_view query, uint32_t* node, uint32_t* pos,
-                 uint32_t* partial_child) const;
+  // With an agent, the children of *node and their first bytes are read from (and into) its
+  // child tables.
+  bool FindChild(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* partial_child,
+                 MarisaAgent* agent) const;
+  // FindChild past the cache: the node's children, one-byte labels first, then links.
+  bool ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,
+                    uint32_t* partial_child) const;
+  bool ScanTable(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* partial_child,
+                 MarisaAgent* agent) const;
+  // The agent's table of the node's children, made when it has none; null on damage.
+  MarisaAgent::ChildTable* ChildTableOf(uint32_t node, MarisaAgent* agent) const;
+  // The first byte of a top-level link's text, or a ChildTable mark when it is damaged.
+  int16_t FirstLinkByte(uint32_t link) const;
+  // How a child's link text met the query: whole, in part (the search ends there), not at all
+  // (the next child may match), or not readable (the search fails).
+  enum class LinkMatch { kWhole, kPartial, kNone, kDamaged };
+  // Matches the link text of the child (a link node of the top level) against the query at
+  // *pos, setting *node, *pos and *partial_child as FindChild does.
+  LinkMatch MatchChild(std::string_view query, uint32_t child, uint32_t* node, uint32_t* pos,
+                       uint32_t* partial_child) const;
   // Matches a top-level link against the query from *pos; *partial when it agreed with at least
   // its first byte.
   bool MatchChildLink(std::string_view query, uint32_t link, uint32_t* pos, bool* partial) const;
   // Walks the query from (*node, *pos) as far as it goes; true at its end. On failure (*node,
   // *pos) is the last node reached and *reached and *partial_child are FindChild's.
   bool Walk(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* reached,
-            uint32_t* partial_child) const;
+            uint32_t* partial_child, MarisaAgent* agent = nullptr) const;
   bool IsTerminal(uint32_t node) const { return levels_[0].terminal.Get(node); }
   uint32_t KeyIdOf(uint32_t node) const {
     return static_cast<uint32_t>(levels_[0].terminal.Rank1(node));
@@ -149,6 +167,7 @@ class MarisaImage {
 
   std::vector<Level> levels_;
   uint64_t io_size_ = 0;
+  uint64_t mapping_ = 0;  // names this mapping for the agents' child tables; 0 when unmapped
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -1,5 +1,6 @@
 #include "trie/marisa/marisa_trie.h"
 
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -93,6 +94,15 @@ bool MarisaTrie::GetValue(uint32_t id, uint64_t /*value_index*/, MemoryChunk* va
   if (!loaded_ || id >= reader_.num_keys() || value_size_ == 0) return false;
   if (value == nullptr) return true;
   return values_.GetSubChunk(id * value_size_, value_size_, value);
+}
+
+// Read in place: a chunk of the value would be a view allocated for each call.
+bool MarisaTrie::GetValueU32(uint32_t id, uint64_t /*value_index*/, uint32_t* out) const {
+  if (!loaded_ || id >= reader_.num_keys() || value_size_ < sizeof(uint32_t)) return false;
+  const uint64_t offset = uint64_t{id} * value_size_;
+  if (offset > values_.size() || values_.size() - offset < value_size_) return false;
+  std::memcpy(out, values_.data() + offset, sizeof(uint32_t));
+  return true;
 }
 
 bool MarisaTrie::Lookup(const char* key, uint64_t length, uint32_t* id) const {

@@ -1,0 +1,23 @@
+# Fails unless the shared library LIBRARY exports the Java VM's load hooks and the engine factory
+# and nothing else.
+execute_process(COMMAND nm -D --defined-only -C ${LIBRARY}
+                OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "nm could not read ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(hooks 0)
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  if(line MATCHES " JNI_On(Load|Unload)$")
+    math(EXPR hooks "${hooks} + 1")
+  elseif(NOT line MATCHES "i18n_input::engine::hmm::HmmEngineFactory")
+    message(FATAL_ERROR "exported beyond the hooks and the factory: ${line}")
+  endif()
+endforeach()
+if(NOT hooks EQUAL 2)
+  message(FATAL_ERROR "the load hooks are not both exported:\n${symbols}")
+endif()
+message(STATUS "exports: the load hooks and the engine factory")
