@@ -239,8 +239,6 @@ bool UserDictionary::CreateEmpty(uint32_t token_category) {
   }
 }
 
-bool UserDictionary::Clear() { return loaded_ && CreateEmpty(GetTokenCategory()); }
-
 std::unique_ptr<MutableDictionaryInterface> DoubleTrieUserDictionary::NewInnerDictionary() const {
   return std::unique_ptr<MutableDictionaryInterface>(new (std::nothrow) MutableDictionary);
 }

@@ -146,7 +146,8 @@ class UserDictionary : public DictionaryInterface {
   // Replaces the content by empty content of the token category, keeping the property. On
   // failure the old content stays.
   bool CreateEmpty(uint32_t token_category);
-  // `CreateEmpty` with the current token category; false unless loaded.
+  // Removes every entry and zeroes the total count and the last sync time, keeping the inner
+  // dictionary (and so the iterators that decoders hold over it); false unless loaded.
   bool Clear();
   // Null unless loaded.
   std::unique_ptr<EntryIterator> NewEntryIterator() const;

@@ -195,9 +195,9 @@ std::unique_ptr<MutableDictionaryInterface> UserDictionary::ReencodedInner() con
     return nullptr;
   }
 
-  // The pairs first, then the rewrites: a rewrite may move the parts that an iterator reads.
+  // The pairs first, then the rewrites: a rewrite may move the parts that an iterator reads. The
+  // stored number of entries is not checked at load, so the walk alone sizes the list.
   std::vector<CompactionEntry> entries;
-  entries.reserve(copy->GetNumEntries());
   {
     IteratorPtr inner_pairs = copy->NewKeyIterator(kPrefixMatch);
     if (inner_pairs == nullptr) return nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,29 @@ bool UserDictionary::MarkAsUnmodifiedIfCount(TextSpan key, TextSpan value, uint3
   return loaded_ && Guarded([&] { return MarkUnmodified(key, value, &count); });
 }
 
+bool UserDictionary::Clear() {
+  if (!loaded_) return false;
+  // Emptied in place: decoders that share the dictionary keep iterators over the inner
+  // dictionary from one pass to the next, so it must stay the same object.
+  return Guarded([&] {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    {
+      std::unique_ptr<EntryIterator> entries = NewEntryIterator();
+      if (entries == nullptr) return false;
+      std::string key;
+      std::string value;
+      for (; !entries->Done(); entries->Next()) {
+        if (entries->GetKey(&key) && entries->GetValue(&value)) pairs.emplace_back(key, value);
+      }
+    }
+    bool cleared = true;
+    for (const auto& [key, value] : pairs) cleared = editor_->RemoveValue(key, value) && cleared;
+    metadata_.set_total_count(0);
+    metadata_.set_last_sync_time(0);
+    return cleared;
+  });
+}
+
 bool UserDictionary::Compact(uint64_t max_entries) {
   if (!loaded_) return false;
   if (GetNumEntries() < max_entries) return true;
@@ -182,8 +206,8 @@ bool UserDictionary::Compact(uint64_t max_entries) {
     std::unique_ptr<EntryIterator> pairs = NewEntryIterator();
     if (pairs == nullptr) return false;
     const auto kept = static_cast<uint64_t>(static_cast<float>(max_entries) * kCompactionRatio);
+    // The stored number of entries is not checked at load, so the walk alone sizes the list.
     std::vector<CompactionEntry> entries;
-    entries.reserve(GetNumEntries());
     for (; !pairs->Done(); pairs->Next()) {
       CompactionEntry entry;
       if (pairs->Get(&entry)) entries.push_back(std::move(entry));

@@ -204,6 +204,27 @@ TEST_P(UserDictionaryOperationsTest, CompactionDropsForgottenRemovalsThenOldThen
   EXPECT_EQ(total(), 10);
 }
 
+TEST_P(UserDictionaryOperationsTest, ClearEmptiesInPlaceUnderTheIteratorsThatDecodersKeep) {
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Insert("k" + std::to_string(i), i + 1, 0));
+  // Decoders keep their iterators from one keystroke to the next, across the user's edits.
+  DictionaryInterface::IteratorPtr kept =
+      dictionary_->NewKeyIterator(DictionaryInterface::kPrefixMatch);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_TRUE(dictionary_->Clear());
+  EXPECT_EQ(dictionary_->GetNumEntries(), 0u);
+  EXPECT_EQ(total(), 0);
+  EXPECT_TRUE(ReadContents(*dictionary_).empty());
+  kept->Reset();
+  EXPECT_FALSE(kept->Extend("k", 1) && !kept->Done());
+  ASSERT_TRUE(Insert("k7", 2, 0));
+  kept->Reset();
+  ASSERT_TRUE(kept->Extend("k", 1));
+  std::string key;
+  ASSERT_FALSE(kept->Done());
+  EXPECT_TRUE(kept->GetKey(&key));
+  EXPECT_EQ(key, "k7");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothClasses, UserDictionaryOperationsTest,
                          ::testing::ValuesIn(kUserDictionaryClasses));
 
