@@ -36,16 +36,17 @@ using ::i18n_input::engine::testing::ReadFileBytes;
 using ::i18n_input::engine::testing::ScopedTempDir;
 
 constexpr int kDefaultKills = 30;
-// The longest wait after the child is ready; a persist of the small dictionary takes about as
-// long, so the kills land before, inside and between persists.
-constexpr int kMaxDelayMicros = 4000;
+// The longest wait after the child is ready: a few persists of the small dictionary, so that the
+// kills land before, inside and between persists.
+constexpr int kMaxDelayMicros = 10000;
 // Exit codes of a child that stopped on its own.
 constexpr int kChildFailed = 3;
 constexpr int kChildFinished = 4;
 
 std::string Word(int generation) { return "w" + std::to_string(generation); }
 
-// The typed syllables of a generation's word: the words spread over 216 keys.
+// The typed syllables of a generation's word, spreading the words over 216 keys (a key holds at
+// most 511 values).
 std::vector<std::string> Typed(int generation) {
   static const char* const kSyllables[] = {"ni", "hao", "zhong", "guo", "ren", "men"};
   return {kSyllables[generation % 6], kSyllables[generation / 6 % 6],
@@ -149,11 +150,19 @@ TEST(PersistCrashTest, AKilledPersistLeavesTheOldOrTheNewFile) {
     if (found == generations) ++unchanged;
     generations = found;
   }
+  // A killed persist leaves its temporary file beside the target; nothing removes it later.
+  int left_behind = -1;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    ++left_behind;
+  }
   RecordProperty("kills", kills);
   RecordProperty("generations", generations);
   RecordProperty("kills_without_a_new_persist", unchanged);
-  std::printf("%d kills, %d generations persisted, %d kills found no new persist\n", kills,
-              generations, unchanged);
+  RecordProperty("temporary_files_left", left_behind);
+  std::printf(
+      "%d kills, %d generations persisted, %d kills found no new persist, %d temporary "
+      "files left\n",
+      kills, generations, unchanged, left_behind);
 }
 
 TEST(PersistCrashTest, APersistWhoseWritesFailGivesFalseAndKeepsTheOldFile) {
