@@ -192,10 +192,10 @@ Files WrittenFiles() {
 }
 
 // The entries of a user dictionary file, as loaded, one a line.
-void DigestUserDictionary(const UserDictionaryFile& spec, const std::string& bytes,
+void DigestUserDictionary(const UserDictionaryFile& stored, const std::string& bytes,
                           std::string* digest) {
-  *digest += std::string("user dictionary ") + spec.file + "\n";
-  std::unique_ptr<UserDictionary> user = UserDictionaryRegisterer::Create(spec.class_name);
+  *digest += std::string("user dictionary ") + stored.file + "\n";
+  std::unique_ptr<UserDictionary> user = UserDictionaryRegisterer::Create(stored.class_name);
   if (user == nullptr || user->Load(ChunkOf(bytes)) == 0) {
     *digest += "  does not load\n";
     return;
