@@ -21,8 +21,9 @@ class ReplacingFilePersister final : public StoragePersisterInterface {
   ReplacingFilePersister(const ReplacingFilePersister&) = delete;
   ReplacingFilePersister& operator=(const ReplacingFilePersister&) = delete;
 
-  // Starts the new content of `path`. False, creating nothing, when the folder can't take a new
-  // file or an existing target isn't writable. The new file gets the permissions of an existing
+  // Starts the new content of `path`, first removing the temporary files of `path` that killed
+  // processes left behind. False, creating nothing, when the folder can't take a new file or an
+  // existing target isn't writable. The new file gets the permissions of an existing
   // target, else those that a newly created file gets.
   bool Open(const std::string& path);
 

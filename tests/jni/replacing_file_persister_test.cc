@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -99,6 +100,37 @@ TEST(ReplacingFilePersisterTest, AnAbandonedWriteLeavesTheOldFile) {
   }
   EXPECT_EQ(ReadFileBytes(path), "old");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"user.dict"});
+}
+
+// A process killed while persisting leaves its temporary file; the next persist of the same
+// file removes it, and nothing of a process that still runs or of another file.
+TEST(ReplacingFilePersisterTest, RemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
+  ScopedTempDir dir;
+  const std::string path = dir.File("user.dict");
+  WriteBytes(path, "old");
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone);
+  const std::string living = std::to_string(getppid());
+  const std::vector<std::string> kept = {
+      "other.dict.tmp-" + dead + "-1", "user.dict.tmp-" + dead + "-",
+      "user.dict.tmp-" + dead + "-1x", "user.dict.tmp-" + living + "-4", "user.dict.tmp-x-1"};
+  for (const std::string& name : kept) WriteBytes(dir.File(name), "half");
+  WriteBytes(dir.File("user.dict.tmp-" + dead + "-0"), "half");
+  WriteBytes(dir.File("user.dict.tmp-" + dead + "-17"), "half");
+
+  ReplacingFilePersister persister;
+  ASSERT_TRUE(persister.Open(path));
+  EXPECT_TRUE(persister.Write("new", 3));
+  EXPECT_TRUE(persister.Close());
+
+  std::vector<std::string> expected = kept;
+  expected.push_back("user.dict");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(dir.path()), expected);
+  EXPECT_EQ(ReadFileBytes(path), "new");
 }
 
 TEST(ReplacingFilePersisterTest, AFailedWriteIsReportedAndLeavesTheOldFile) {
