@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -23,6 +22,7 @@
 #include "base/utf8.h"
 #include "decoder/input/input_edge.h"
 #include "jni/replacing_file_persister.h"
+#include "tests/data/data_test_support.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/test_files.h"
 
@@ -85,14 +85,6 @@ int64_t SoakKeys() {
 int64_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return static_cast<int64_t>(info.uordblks + info.hblkhd);
-}
-
-int64_t OpenDescriptors() {
-  int64_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++count;
-  }
-  return count;
 }
 
 struct Sample {
@@ -295,7 +287,7 @@ TEST_P(EngineSoakTest, HeapAndDescriptorsStayLevel) {
     if (i > 0) session.Run(warm_up + i * interval);
     ASSERT_FALSE(HasFatalFailure());
     session.Rest();
-    samples.push_back({session.keys(), HeapInUse(), OpenDescriptors()});
+    samples.push_back({session.keys(), HeapInUse(), OpenDescriptorCount()});
   }
   std::string figures;
   for (const Sample& sample : samples) {
