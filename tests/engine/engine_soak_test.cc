@@ -26,8 +26,8 @@
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/test_files.h"
 
-// The sanitizer's allocator keeps freed blocks in quarantine and reports no heap figures of
-// its own through mallinfo2, so the heap check runs only without it.
+// The sanitizer's allocator keeps freed blocks in quarantine and gives mallinfo2 none of its
+// figures, so the heap check runs only without it; the descriptor check runs always.
 #if defined(__SANITIZE_ADDRESS__)
 #define KEYLATTICE_SOAK_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
@@ -43,6 +43,11 @@ constexpr int32_t kEnd = HmmEngineInterface::kDefaultVertex;
 constexpr int64_t kDefaultKeys = 6000;
 // How much the heap in use may differ between the first and the last sample.
 constexpr int64_t kHeapBound = 256 * 1024;
+#ifdef KEYLATTICE_SOAK_ADDRESS_SANITIZER
+constexpr bool kHeapFiguresHold = false;
+#else
+constexpr bool kHeapFiguresHold = true;
+#endif
 constexpr int kSamples = 8;
 constexpr int32_t kLongestInput = 16;
 
@@ -302,9 +307,9 @@ TEST_P(EngineSoakTest, HeapAndDescriptorsStayLevel) {
   const Sample& last = samples.back();
   EXPECT_GT(session.persisted(), 0);
   EXPECT_EQ(last.descriptors, first.descriptors) << figures;
-#ifndef KEYLATTICE_SOAK_ADDRESS_SANITIZER
-  EXPECT_LE(last.heap - first.heap, kHeapBound) << figures;
-#endif
+  if (kHeapFiguresHold) {
+    EXPECT_LE(last.heap - first.heap, kHeapBound) << figures;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EngineSoakTest, ::testing::Values(0, 1, 2),
