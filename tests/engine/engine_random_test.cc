@@ -30,39 +30,9 @@ constexpr int32_t kEnd = HmmEngineInterface::kDefaultVertex;
 constexpr int kSteps = 3000;
 constexpr int kStepsBetweenRecoveries = 100;
 
-struct Script {
-  std::string name;
-  std::function<EngineWorld()> make;
-  // Keys the user may press, what the user may type in one go, words the user may commit and
-  // learn.
-  std::vector<std::string> keys;
-  std::vector<std::string> typed;
-  std::vector<std::string> words;
-  std::vector<std::vector<std::string>> word_tokens;
-};
+using Script = EngineScript;
 
-std::vector<Script> Scripts() {
-  return {
-      {"pinyin",
-       PinyinEngineWorld,
-       {"n", "i", "h", "a", "o", "z", "g", "u", "r", "e", "m", "x", "'"},
-       {"nihao", "zhongguo", "ren", "men", "hao", "ni", "zhongguoren"},
-       {"你", "好", "中国", "人们", "仁"},
-       {{"ni"}, {"hao"}, {"zhong", "guo"}, {"ren", "men"}, {"ren"}}},
-      {"latin",
-       LatinEngineWorld,
-       {"h", "e", "l", "o", "w", "r", "d", "t", "n", "y", "p", "q", "A"},
-       {"hello", "world", "the", "then", "help", "wprld", "hel"},
-       {"hello", "world", "the", "wed"},
-       {{"h", "e", "l", "l", "o"}, {"w", "o", "r", "l", "d"}, {"t", "h", "e"}, {"w", "e", "d"}}},
-      {"korean",
-       KoreanEngineWorld,
-       {"ㅎ", "ㅏ", "ㄴ", "ㄱ", "ㅜ", "ㅅ", "ㄹ", "ㅁ", "ㅋ", "a"},
-       {"ㅎㅏㄴ", "ㄱㅜㄱ", "ㅅㅏㄹㅏㅁ", "ㅎㅏㄴㅏ", "ㅎㄴ"},
-       {"한국", "사람", "한"},
-       {{"ㅎㅏㄴ", "ㄱㅜㄱ"}, {"ㅅㅏ", "ㄹㅏㅁ"}, {"ㅎㅏㄴ"}}},
-  };
-}
+std::vector<Script> Scripts() { return EngineScripts(); }
 
 class RandomRun {
  public:

@@ -51,34 +51,9 @@ constexpr bool kHeapFiguresHold = true;
 constexpr int kSamples = 8;
 constexpr int32_t kLongestInput = 16;
 
-struct Script {
-  std::string name;
-  std::function<EngineWorld()> make;
-  // Words as typed key by key, and the words the user commits and learns with their tokens.
-  std::vector<std::string> typed;
-  std::vector<std::string> words;
-  std::vector<std::vector<std::string>> word_tokens;
-};
+using Script = EngineScript;
 
-std::vector<Script> Scripts() {
-  return {
-      {"pinyin",
-       PinyinEngineWorld,
-       {"nihao", "zhongguo", "ren", "men", "hao", "ni", "zhongguoren"},
-       {"你", "好", "中国", "人们", "仁"},
-       {{"ni"}, {"hao"}, {"zhong", "guo"}, {"ren", "men"}, {"ren"}}},
-      {"latin",
-       LatinEngineWorld,
-       {"hello", "world", "the", "then", "help", "wprld", "hel"},
-       {"hello", "world", "the", "wed"},
-       {{"h", "e", "l", "l", "o"}, {"w", "o", "r", "l", "d"}, {"t", "h", "e"}, {"w", "e", "d"}}},
-      {"korean",
-       KoreanEngineWorld,
-       {"ㅎㅏㄴ", "ㄱㅜㄱ", "ㅅㅏㄹㅏㅁ", "ㅎㅏㄴㅏ", "ㅎㄴ"},
-       {"한국", "사람", "한"},
-       {{"ㅎㅏㄴ", "ㄱㅜㄱ"}, {"ㅅㅏ", "ㄹㅏㅁ"}, {"ㅎㅏㄴ"}}},
-  };
-}
+std::vector<Script> Scripts() { return EngineScripts(); }
 
 int64_t SoakKeys() {
   const char* keys = std::getenv("KEYLATTICE_SOAK_KEYS");

@@ -360,4 +360,27 @@ std::string Snapshot(HmmEngineInterface& engine) {
   return out.str();
 }
 
+std::vector<EngineScript> EngineScripts() {
+  return {
+      {"pinyin",
+       PinyinEngineWorld,
+       {"n", "i", "h", "a", "o", "z", "g", "u", "r", "e", "m", "x", "'"},
+       {"nihao", "zhongguo", "ren", "men", "hao", "ni", "zhongguoren"},
+       {"你", "好", "中国", "人们", "仁"},
+       {{"ni"}, {"hao"}, {"zhong", "guo"}, {"ren", "men"}, {"ren"}}},
+      {"latin",
+       LatinEngineWorld,
+       {"h", "e", "l", "o", "w", "r", "d", "t", "n", "y", "p", "q", "A"},
+       {"hello", "world", "the", "then", "help", "wprld", "hel"},
+       {"hello", "world", "the", "wed"},
+       {{"h", "e", "l", "l", "o"}, {"w", "o", "r", "l", "d"}, {"t", "h", "e"}, {"w", "e", "d"}}},
+      {"korean",
+       KoreanEngineWorld,
+       {"ㅎ", "ㅏ", "ㄴ", "ㄱ", "ㅜ", "ㅅ", "ㄹ", "ㅁ", "ㅋ", "a"},
+       {"ㅎㅏㄴ", "ㄱㅜㄱ", "ㅅㅏㄹㅏㅁ", "ㅎㅏㄴㅏ", "ㅎㄴ"},
+       {"한국", "사람", "한"},
+       {{"ㅎㅏㄴ", "ㄱㅜㄱ"}, {"ㅅㅏ", "ㄹㅏㅁ"}, {"ㅎㅏㄴ"}}},
+  };
+}
+
 }  // namespace i18n_input::engine::hmm::testing

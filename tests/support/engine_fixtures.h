@@ -12,6 +12,7 @@
 #define KEYLATTICE_TESTS_SUPPORT_ENGINE_FIXTURES_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -91,6 +92,20 @@ proto::DecoderSetting KoreanEngineSetting();
 EngineWorld PinyinEngineWorld();
 EngineWorld LatinEngineWorld();
 EngineWorld KoreanEngineWorld();
+
+// One script's world with what a simulated user of it presses, types in one go, and commits and
+// learns (each word with its tokens), for the long seeded sessions of the engine tests.
+struct EngineScript {
+  std::string name;
+  std::function<EngineWorld()> make;
+  std::vector<std::string> keys;
+  std::vector<std::string> typed;
+  std::vector<std::string> words;
+  std::vector<std::vector<std::string>> word_tokens;
+};
+
+// Pinyin, Latin and Korean, in that order.
+std::vector<EngineScript> EngineScripts();
 
 // Reading and driving an engine as a test does.
 
