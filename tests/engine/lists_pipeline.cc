@@ -4,19 +4,12 @@
 
 #include "config/setting_type.h"
 #include "proto/setting.pb.h"
+#include "tests/support/engine_fixtures.h"
 
 namespace i18n_input::engine::hmm::testing {
 
 proto::DecoderSetting PinyinListSetting() {
-  proto::DecoderSetting setting;
-  setting.set_apply_to_decoders(true);
-  setting.set_max_input_vertices(128);
-  setting.set_max_input_edges_per_vertex(8);
-  setting.set_max_token_edges_per_vertex(128);
-  setting.set_max_state_edges_per_vertex(1000);
-  setting.set_ngram_weight(0.1f);
-  setting.set_viterbi_nodes_per_vertex(5);
-  setting.set_max_viterbi_states_per_vertex(20);
+  proto::DecoderSetting setting = BaseEngineSetting();
   setting.set_max_multi_token_candidates(1);
   setting.add_sub_state_decoder()->set_type(proto::SubStateDecoderSetting::DICTIONARY_DECODER);
   return setting;
