@@ -19,8 +19,9 @@ namespace {
 
 DictionaryInterface* NewMutableDictionary() { return new (std::nothrow) MutableDictionary(); }
 
-const DictionaryRegisterer::Registration kRegistration = DictionaryRegisterer::Register(
-    MutableDictionary::kClassName, __FILE__, NewPermanentCallback(&NewMutableDictionary));
+const DictionaryRegisterer::Registration kRegistration =
+    DictionaryRegisterer::Register(MutableDictionary::kClassName, "user/mutable_dictionary.h",
+                                   NewPermanentCallback(&NewMutableDictionary));
 
 }  // namespace
 
