@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/mutable_dictionary_bench_util.h"
 #include "tests/user/single_trie_test_util.h"
 #include "user/single_trie_mutable_dictionary.h"
 
@@ -32,9 +33,9 @@ class PairSource {
     }
   }
 
-  std::vector<std::pair<std::string, std::string>> Pairs(size_t n) {
+  StringPairs Pairs(size_t n) {
     std::uniform_int_distribution<size_t> pick(0, words_.size() - 1);
-    std::vector<std::pair<std::string, std::string>> pairs;
+    StringPairs pairs;
     pairs.reserve(n);
     for (size_t i = 0; i < n; ++i) pairs.emplace_back(words_[pick(random_)], words_[pick(random_)]);
     return pairs;
@@ -48,14 +49,14 @@ class PairSource {
 std::unique_ptr<SingleTrieMutableDictionary> Filled(size_t n, PairSource* source) {
   auto dictionary = NewEmptySingleTrie(kUserLayout);
   DictionaryInterface::EditorPtr editor = dictionary->NewEditor();
-  const MemoryChunk payload = ChunkOf(std::string("\x01\x00\x00\x00\x10\x27", 6));
+  const MemoryChunk payload = FilledPayload();
   for (const auto& [key, value] : source->Pairs(n)) editor->Insert(key, value, &payload, nullptr);
   return dictionary;
 }
 
 // Pairs that the dictionary does not hold yet, none twice.
-std::vector<std::pair<std::string, std::string>> FreshPairs(
-    const SingleTrieMutableDictionary& dictionary, size_t n, PairSource* source) {
+StringPairs FreshPairs(const SingleTrieMutableDictionary& dictionary, size_t n,
+                       PairSource* source) {
   std::set<std::pair<std::string, std::string>> fresh;
   MemoryChunk payload;
   while (fresh.size() < n) {
@@ -66,30 +67,16 @@ std::vector<std::pair<std::string, std::string>> FreshPairs(
   return {fresh.begin(), fresh.end()};
 }
 
-// Inserts new pairs into a dictionary of range(0) entries; each batch is removed again, untimed,
-// so the size stays put. With range(1) set, the words come from a vocabulary of half as many words
-// as entries, so that strings take part in several entries and in both roles; else nearly every
-// word is new.
+// Inserts new pairs into a dictionary of range(0) entries. With range(1) set, the words come from
+// a vocabulary of half as many words as entries, so that strings take part in several entries and
+// in both roles; else nearly every word is new.
 void BM_SingleTrieInsert(benchmark::State& state) {
   const auto n = static_cast<size_t>(state.range(0));
   PairSource source(state.range(1) != 0 ? n / 2 + 1 : n * 4, 7);
   auto dictionary = Filled(n, &source);
   DictionaryInterface::EditorPtr editor = dictionary->NewEditor();
-  const MemoryChunk payload = ChunkOf(std::string("\x02\x00\x00\x00\x10\x27", 6));
-  constexpr size_t kBatch = 256;
-  std::vector<std::pair<std::string, std::string>> batch = FreshPairs(*dictionary, kBatch, &source);
-  size_t next = 0;
-  for (auto _ : state) {
-    const auto& [key, value] = batch[next];
-    benchmark::DoNotOptimize(editor->Insert(key, value, &payload, nullptr));
-    if (++next == kBatch) {
-      state.PauseTiming();
-      for (const auto& [k, v] : batch) editor->RemoveValue(k, v);
-      batch = FreshPairs(*dictionary, kBatch, &source);
-      next = 0;
-      state.ResumeTiming();
-    }
-  }
+  TimeInsertions(state, editor.get(),
+                 [&] { return FreshPairs(*dictionary, kInsertionBatch, &source); });
   state.counters["entries"] = dictionary->GetNumEntries();
 }
 BENCHMARK(BM_SingleTrieInsert)
@@ -99,25 +86,13 @@ BENCHMARK(BM_SingleTrieInsert)
 
 void BM_SingleTrieSave(benchmark::State& state) {
   PairSource source(static_cast<size_t>(state.range(0)) / 2, 11);
-  auto dictionary = Filled(static_cast<size_t>(state.range(0)), &source);
-  for (auto _ : state) {
-    MemoryChunk image;
-    MemoryChunkStoragePersister writer(&image);
-    benchmark::DoNotOptimize(dictionary->Save(&writer));
-  }
-  state.counters["bytes"] = static_cast<double>(dictionary->GetSerializedSize());
+  TimeSaves(state, *Filled(static_cast<size_t>(state.range(0)), &source));
 }
 BENCHMARK(BM_SingleTrieSave)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_SingleTrieLoad(benchmark::State& state) {
   PairSource source(static_cast<size_t>(state.range(0)) / 2, 13);
-  const MemoryChunk image =
-      ChunkOf(SaveToString(*Filled(static_cast<size_t>(state.range(0)), &source)));
-  for (auto _ : state) {
-    SingleTrieMutableDictionary dictionary;
-    benchmark::DoNotOptimize(dictionary.Load(image));
-  }
-  state.counters["bytes"] = static_cast<double>(image.size());
+  TimeLoads(state, *Filled(static_cast<size_t>(state.range(0)), &source));
 }
 BENCHMARK(BM_SingleTrieLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 

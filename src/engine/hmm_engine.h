@@ -4,8 +4,9 @@
 // data items of its owner and user.
 //
 // The work is split by concern: hmm_engine_settings.cc builds the engine and binds settings and
-// data; hmm_engine_input.cc takes input, runs the decoding pass and applies selections;
-// hmm_engine_readout.cc answers the read-only operations.
+// data; hmm_engine_input.cc takes input and cuts it back; hmm_engine_decoding.cc runs the
+// decoding pass; hmm_engine_selection.cc applies selections; hmm_engine_readout.cc answers the
+// read-only operations.
 //
 // Until a complete decoder setting (`apply_to_decoders`) has been applied the engine is not
 // initialised: every operation that needs a decoding component refuses with its failure value.
@@ -76,7 +77,7 @@ class HmmEngine : public HmmEngineInterface, public SettingDelegate {
   void Reset() override;
   void OnSettingChanged(SettingType type, const std::string& value) override;
 
-  // Input and selections (hmm_engine_input.cc).
+  // Input (hmm_engine_input.cc) and selections (hmm_engine_selection.cc).
   int32_t Append(std::span<const ScoredInput> inputs, int32_t input_type) override;
   Range BulkInput(std::span<const SourceTokenSequence> sequences, Range range) override;
   int32_t AddInputEdge(int32_t start, int32_t end, const ScoredInput& input,
@@ -179,7 +180,8 @@ class HmmEngine : public HmmEngineInterface, public SettingDelegate {
   void UnbindData();
   void BindData();
 
-  // Input and the decoding pass (hmm_engine_input.cc).
+  // Input (hmm_engine_input.cc), the decoding pass (hmm_engine_decoding.cc) and selections
+  // (hmm_engine_selection.cc).
   int32_t GetLastVertex() const;
   int32_t GetLastStateVertex() const;
   int32_t GetLastTokenVertex() const;

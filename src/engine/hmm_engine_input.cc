@@ -1,14 +1,8 @@
-// How the engine takes input, cuts it back, decodes it and applies the user's selections.
-//
-// A decoding pass from vertex v: the token decoder rebuilds the token lattice from v, the state
-// decoder the state lattice from the first vertex whose tokens changed, the Viterbi search runs
-// over the vertices that changed, and the composition is rebuilt from the best path. While
-// decoding is suspended, or tokens only are decoded, the first vertex whose state pass is
-// outstanding is recorded in `pending_state_vertex_` and the pass runs later.
+// How the engine takes input and cuts it back. Each change re-decodes from the first vertex it
+// touched (hmm_engine_decoding.cc) unless decoding is suspended.
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <vector>
 
 #include "base/logging.h"
 #include "decoder/input/input_decoder.h"
@@ -17,30 +11,19 @@
 #include "decoder/state/state_decoder.h"
 #include "decoder/state/state_lattice_tracker.h"
 #include "decoder/token/confident_path_tracker.h"
-#include "decoder/token/token.h"
 #include "decoder/token/token_decoder_base.h"
-#include "engine/candidates/candidate.h"
 #include "engine/candidates/candidate_list.h"
 #include "engine/candidates/prediction_candidate_list.h"
 #include "engine/candidates/token_candidate_list.h"
 #include "engine/composition_manager.h"
 #include "engine/hmm_engine.h"
-#include "engine/segment.h"
 #include "lattice/lattice.h"
 #include "lattice/lattice_best_path_from_start_recorder.h"
 #include "lattice/lattice_best_path_to_end_recorder.h"
 
 namespace i18n_input::engine::hmm {
-namespace {
 
 using lib::lattice::kNoVertex;
-
-bool IsSequenceCandidate(const Candidate& candidate) {
-  return candidate.type() == kSequenceCandidateType ||
-         candidate.type() == kCompletionSequenceCandidateType;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Vertices and ranges
@@ -75,21 +58,6 @@ int32_t HmmEngine::ResolvePosition(int32_t position) const {
 
 bool HmmEngine::AtMaximumVertex() const {
   return GetLastVertex() >= decoder_setting_.max_input_vertices();
-}
-
-void HmmEngine::RecordPendingStateVertex(int32_t vertex) {
-  pending_state_vertex_ = std::min(pending_state_vertex_, vertex);
-}
-
-void HmmEngine::RunPendingStatePass() {
-  if (pending_state_vertex_ > GetLastVertex()) return;
-  // While decoding is suspended the token pass was left out too; a state pass alone would mark
-  // the held-back input as decoded without its tokens.
-  if (suspended_) {
-    DecodeFrom(pending_state_vertex_);
-    if (pending_state_vertex_ > GetLastVertex()) return;
-  }
-  DecodeStatesFrom(pending_state_vertex_);
 }
 
 void HmmEngine::RecoverFromOutOfMemory(const char* what) {
@@ -262,317 +230,6 @@ void HmmEngine::ResumeDecoding() {
   if (!initialized_) return;
   Guarded("resuming decoding", false, [&] {
     DecodeFrom(pending_state_vertex_);
-    return true;
-  });
-}
-
-// ---------------------------------------------------------------------------------------------
-// The decoding pass
-
-void HmmEngine::DecodeIfNotSuspended(int32_t vertex) {
-  if (!suspended_) DecodeFrom(vertex);
-}
-
-void HmmEngine::DecodeFrom(int32_t vertex) {
-  token_recorder_->Truncate(vertex);
-  const int32_t first_changed = token_decoder_->DecodeFrom(vertex);
-  if (decoder_setting_.token_decoding_only()) {
-    // The state pass left out must also cover tokens that changed before `vertex`.
-    RecordPendingStateVertex(first_changed);
-    return;
-  }
-  DecodeStatesFrom(first_changed);
-}
-
-void HmmEngine::DecodeStatesFrom(int32_t vertex) {
-  // The state decoder drops the states that end at `vertex` or later: whatever points at them
-  // goes first.
-  if (vertex <= GetLastStateVertex()) {
-    candidate_list_->Clear();
-    state_tracker_->Truncate(vertex);
-    state_filter_->Reset();
-  }
-  viterbi_decoder_->Truncate(vertex);
-  from_start_recorder_->Truncate(vertex);
-  state_recorder_->Truncate(vertex);
-  state_decoder_->DecodeFrom(vertex);
-  UpdateCompositions(vertex);
-  int first_changed = kNoVertex;
-  state_decoder_->FinishDecoding(vertex, &first_changed);
-  if (first_changed != kNoVertex) UpdateCompositions(first_changed);
-}
-
-void HmmEngine::RedecodeAfterTokenSelection(int32_t vertex) {
-  if (decoder_setting_.least_initial_filtering()) {
-    RecordPendingStateVertex(vertex);
-    DecodeIfNotSuspended(vertex);
-  } else {
-    DecodeStatesFrom(vertex);
-  }
-}
-
-void HmmEngine::UpdateCompositions(int32_t vertex) {
-  const int32_t last_state = GetLastStateVertex();
-  if (decoder_setting_.viterbi_nodes_per_vertex() > 0) {
-    const int32_t from = std::max(std::min(vertex, viterbi_start_vertex_), 1);
-    RunViterbi(from, last_state);
-    viterbi_start_vertex_ = last_state + 1;
-  }
-  UpdateCompositionFromBestState(last_state);
-  pending_state_vertex_ = GetLastVertex() + 1;
-}
-
-void HmmEngine::RunViterbi(int32_t from, int32_t to) {
-  const int32_t last_state = GetLastStateVertex();
-  if (to < from || from > last_state) return;
-  viterbi_decoder_->Truncate(from);
-  const int32_t converted_end = state_tracker_->GetRange().end;
-  std::vector<const DecodingState*> tracked;
-  for (int32_t v = from; v <= converted_end; ++v) {
-    tracked.clear();
-    state_tracker_->GetStatesAt(v, &tracked);
-    for (const DecodingState* state : tracked) {
-      if (state->feeds_viterbi()) viterbi_decoder_->Decode(state->start, state->end, state);
-    }
-  }
-  const StateLattice& states = state_decoder_->state_lattice();
-  const int32_t limit = decoder_setting_.max_viterbi_states_per_vertex();
-  const bool admit_compatible = decoder_setting_.admit_states_before_range();
-  for (int32_t v = std::max(converted_end + 1, from); v <= to; ++v) {
-    int32_t fed = 0;
-    for (const DecodingState& state : states.GetEdges(v)) {
-      if (fed >= limit) break;
-      if (!state.feeds_viterbi()) continue;
-      if (state.start >= converted_end ||
-          (admit_compatible && state_filter_->IsCompatible(state))) {
-        viterbi_decoder_->Decode(state.start, state.end, &state);
-        ++fed;
-      }
-    }
-  }
-  viterbi_decoder_->FinalizeNodeTables(to);
-}
-
-bool HmmEngine::UpdateCompositionFromBestState(int32_t vertex) {
-  if (decoder_setting_.composition_from_best_state()) {
-    const int32_t index = FindConfidentStateIndex(vertex);
-    if (index >= 0) {
-      return composition_manager_->SetFromState(
-          *state_decoder_->state_lattice().GetEdge(vertex, index));
-    }
-  }
-  return composition_manager_->Reset();
-}
-
-int32_t HmmEngine::FindConfidentStateIndex(int32_t vertex) {
-  const StateLattice& states = state_decoder_->state_lattice();
-  if (vertex < 0 || vertex >= states.vertex_count()) return -1;
-  const std::span<const DecodingState> at_vertex = states.GetEdges(vertex);
-  for (size_t i = 0; i < at_vertex.size(); ++i) {
-    if (at_vertex[i].GetStateType() != kConfidentStateType) continue;
-    // Only the first confident state is tried.
-    return state_filter_->IsCompatible(at_vertex[i]) ? static_cast<int32_t>(i) : -1;
-  }
-  return -1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Selections
-
-bool HmmEngine::SelectRange(Range range) {
-  if (!initialized_) return false;
-  return Guarded("selecting a range", false, [&] {
-    RunPendingStatePass();
-    range = ResolveRange(range, GetLastStateVertex());
-    if (!IsValidRange(range) || range.end != GetLastStateVertex()) return false;
-    int first = 0;
-    if (!state_tracker_->SelectRange(range, &first)) return false;
-    UpdateCompositions(first);
-    return true;
-  });
-}
-
-bool HmmEngine::SelectCandidate(int32_t index) {
-  if (!initialized_ || !IsCandidateIndexValid(index)) return false;
-  return Guarded("selecting a candidate", false, [&] {
-    // Held-back work replaces the candidates it reaches.
-    RunPendingStatePass();
-    if (!IsCandidateIndexValid(index)) return false;
-    const Candidate& candidate = candidate_list_->GetCandidate(index);
-    int vertex = 0;
-    const bool tracked =
-        IsSequenceCandidate(candidate)
-            ? candidate.GetTokenSequences() != nullptr &&
-                  state_tracker_->AddPaths(candidate.GetTokenSequences()->sequences(), &vertex)
-            : candidate.GetState() != nullptr &&
-                  state_tracker_->AddState(*candidate.GetState(), &vertex);
-    if (!tracked) return false;
-    candidate_list_->Clear();
-    UpdateCompositions(vertex);
-    return true;
-  });
-}
-
-bool HmmEngine::DeleteCandidate(int32_t index) {
-  if (!initialized_ || !IsCandidateIndexValid(index)) return false;
-  return Guarded("deleting a candidate", false, [&] {
-    RunPendingStatePass();
-    if (!IsCandidateIndexValid(index)) return false;
-    const int32_t start = candidate_list_->GetCandidate(index).GetStartVertex();
-    candidate_list_->Clear();
-    DecodeStatesFrom(start + 1);
-    return true;
-  });
-}
-
-bool HmmEngine::HighlightCandidate(int32_t index) {
-  if (!initialized_ || !IsCandidateIndexValid(index)) return false;
-  if (index == candidate_list_->GetHighlightedIndex()) return true;
-  return Guarded("highlighting a candidate", false, [&] {
-    candidate_list_->SetHighlightedIndex(index);
-    if (decoder_setting_.composition_source() == proto::DecoderSetting::FOLLOW_FIRST_CANDIDATE) {
-      return true;
-    }
-    const Candidate& candidate = candidate_list_->GetCandidate(index);
-    if (PreviewCandidatePath(candidate)) {
-      composition_manager_->Reset();
-    } else {
-      composition_manager_->SetFromCandidate(candidate);
-    }
-    return true;
-  });
-}
-
-bool HmmEngine::PreviewCandidatePath(const Candidate& candidate) {
-  if (decoder_setting_.viterbi_nodes_per_vertex() <= 0 || IsSequenceCandidate(candidate) ||
-      candidate.GetState() == nullptr) {
-    return false;
-  }
-  const int32_t start = candidate.GetStartVertex();
-  const int32_t end = candidate.GetEndVertex();
-  int tracked_end = 0;
-  if (start != state_tracker_->GetRange().end ||
-      !state_tracker_->AddState(*candidate.GetState(), &tracked_end)) {
-    return false;
-  }
-  viterbi_start_vertex_ = std::min(viterbi_start_vertex_, end);
-  const int32_t last_state = GetLastStateVertex();
-  RunViterbi(end, last_state);
-  state_tracker_->Truncate(start + 1);
-  return viterbi_decoder_->HasPathAt(last_state);
-}
-
-bool HmmEngine::FillCandidateList(Range range) {
-  if (!initialized_) return false;
-  return Guarded("filling the candidate list", false, [&] {
-    candidate_list_->Clear();
-    RunPendingStatePass();
-    range = ResolveRange(range, GetLastVertex());
-    const int32_t last_state = GetLastStateVertex();
-    if (!decoder_setting_.clamp_candidate_range() && range.end > last_state) return false;
-    range.end = std::min(range.end, last_state);
-    if (!IsValidRange(range) || range.start == range.end ||
-        state_decoder_->state_lattice().GetEdgeCount(range.end) == 0 ||
-        range.start != state_tracker_->GetRange().end) {
-      return false;
-    }
-    if (decoder_setting_.viterbi_nodes_per_vertex() != 0) {
-      UpdateCompositions(viterbi_start_vertex_);
-      viterbi_decoder_->FinalizeNodeTables(range.end);
-    }
-    if (!candidate_list_->Fill(range)) return false;
-    const int32_t shown =
-        decoder_setting_.composition_source() == proto::DecoderSetting::FOLLOW_FIRST_CANDIDATE
-            ? 0
-            : candidate_list_->GetHighlightedIndex();
-    if (!IsCandidateIndexValid(shown)) return true;
-    const Candidate candidate = candidate_list_->GetCandidate(shown);
-    if (candidate.GetEndVertex() < range.end && PreviewCandidatePath(candidate)) {
-      composition_manager_->Reset();
-    } else {
-      composition_manager_->SetFromCandidate(candidate);
-    }
-    return true;
-  });
-}
-
-bool HmmEngine::FillPredictionCandidateList() {
-  if (!initialized_) return false;
-  return Guarded("filling the prediction list", false, [&] {
-    RunPendingStatePass();
-    return prediction_list_->Fill();
-  });
-}
-
-bool HmmEngine::SelectTokenCandidate(int32_t index) {
-  if (!initialized_ || index < 0 || index >= token_candidate_list_->GetCount()) return false;
-  return Guarded("selecting a token candidate", false, [&] {
-    RunPendingStatePass();
-    Range range;
-    std::vector<const TokenValue*> sources;
-    if (!token_candidate_list_->GetEntry(index, &range, &sources)) return false;
-    bool accepted = false;
-    for (const TokenValue* source : sources) {
-      if (confident_path_tracker_->SelectTokens(range, *source)) accepted = true;
-    }
-    if (!accepted) return false;
-    RedecodeAfterTokenSelection(range.end);
-    return true;
-  });
-}
-
-int32_t HmmEngine::SelectTokens(std::span<const Token* const> tokens) {
-  if (!initialized_ || tokens.empty()) return 0;
-  return Guarded("selecting tokens", 0, [&] {
-    // The handles go stale once decoding runs again: what is offered is read first.
-    struct Offer {
-      Range range;
-      TokenValue source;
-      bool selected = false;
-    };
-    std::vector<Offer> offers;
-    for (const Token* token : tokens) {
-      if (token == nullptr) break;
-      offers.push_back({Range{token->start, token->end}, token->source, token->selected});
-    }
-    if (offers.empty()) return 0;
-    RunPendingStatePass();
-    int32_t count = 0;
-    for (const Offer& offer : offers) {
-      if (!offer.selected && !confident_path_tracker_->SelectTokens(offer.range, offer.source)) {
-        break;
-      }
-      ++count;
-    }
-    if (count > 0) RedecodeAfterTokenSelection(offers.front().range.end);
-    return count;
-  });
-}
-
-bool HmmEngine::UnselectTokens(Range range) {
-  if (!initialized_) return false;
-  return Guarded("unselecting tokens", false, [&] {
-    RunPendingStatePass();
-    range = ResolveRange(range, GetLastTokenVertex());
-    if (!IsValidRange(range)) return false;
-    if (range.start == range.end) return true;
-    int32_t vertex = 0;
-    if (!confident_path_tracker_->UnselectRange(range, &vertex)) return false;
-    RedecodeAfterTokenSelection(vertex);
-    return true;
-  });
-}
-
-bool HmmEngine::UnconvertSegments(Range range) {
-  if (!initialized_) return false;
-  return Guarded("unconverting segments", false, [&] {
-    RunPendingStatePass();
-    range = ResolveRange(range, GetLastStateVertex());
-    if (!IsValidRange(range)) return false;
-    if (range.start == range.end) return true;
-    int vertex = 0;
-    if (!state_tracker_->Unconvert(range, &vertex)) return false;
-    UpdateCompositions(vertex);
     return true;
   });
 }

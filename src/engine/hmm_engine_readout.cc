@@ -28,9 +28,6 @@
 namespace i18n_input::engine::hmm {
 namespace {
 
-// Bits 28 to 30 of a token id.
-int32_t TokenCategoryOfId(uint32_t id) { return static_cast<int32_t>((id >> 28) & 0x7); }
-
 const InputEdge* EdgeOf(InputUnit unit) { return unit == nullptr ? nullptr : *unit; }
 
 // The result of a read-out, or `failure` when memory runs out while it copies or builds; what
@@ -153,7 +150,7 @@ std::string HmmEngine::GetTokenNormalizedString(const Token* token) {
 
 int32_t HmmEngine::GetTokenCategory(const Token* token) {
   if (token == nullptr || !token->has_token) return -1;
-  return TokenCategoryOfId(token->output.id);
+  return TokenCategoryOf(token->output.id);
 }
 
 int32_t HmmEngine::GetTokenLanguage(const Token* token) {

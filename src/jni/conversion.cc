@@ -60,10 +60,13 @@ jintArray NewIntArray(JNIEnv* env, const std::vector<int32_t>& ints) {
 
 }  // namespace
 
+// The local references that one string conversion holds at once: the string and its bytes.
+constexpr jint kStringConversionLocals = 2;
+
 bool FromJavaString(JNIEnv* env, jstring string, std::string* out) {
   out->clear();
   if (string == nullptr || Java().string_get_bytes == nullptr) return true;
-  if (env->EnsureLocalCapacity(2) != JNI_OK) return false;
+  if (env->EnsureLocalCapacity(kStringConversionLocals) != JNI_OK) return false;
   LocalRef bytes(env, env->CallObjectMethod(string, Java().string_get_bytes));
   if (env->ExceptionCheck() || bytes.get() == nullptr) return false;
   auto array = static_cast<jbyteArray>(bytes.get());
@@ -75,7 +78,7 @@ bool FromJavaString(JNIEnv* env, jstring string, std::string* out) {
 
 jstring ToJavaString(JNIEnv* env, const std::string& bytes) {
   if (Java().string_from_bytes == nullptr || !FitsJavaArray(bytes.size()) ||
-      env->EnsureLocalCapacity(2) != JNI_OK) {
+      env->EnsureLocalCapacity(kStringConversionLocals) != JNI_OK) {
     return nullptr;
   }
   LocalRef array(env, NewJavaBytes(env, bytes.data(), bytes.size()));

@@ -19,8 +19,9 @@ namespace {
 
 DictionaryInterface* NewMutableDictionary() { return new (std::nothrow) MutableDictionary(); }
 
-const DictionaryRegisterer::Registration kRegistration = DictionaryRegisterer::Register(
-    MutableDictionary::kClassName, __FILE__, NewPermanentCallback(&NewMutableDictionary));
+const DictionaryRegisterer::Registration kRegistration =
+    DictionaryRegisterer::Register(MutableDictionary::kClassName, "user/mutable_dictionary.h",
+                                   NewPermanentCallback(&NewMutableDictionary));
 
 }  // namespace
 
@@ -40,17 +41,15 @@ MutableDictionary::MutableDictionary() = default;
 
 MutableDictionary::MutableDictionary(const MutableDictionaryMetaData& metadata, Side key_side,
                                      Side value_side)
-    : metadata_(metadata), key_(std::move(key_side)), value_(std::move(value_side)) {
+    : key_(std::move(key_side)), value_(std::move(value_side)) {
+  metadata_ = metadata;
   loaded_ = MakeLayout(metadata_, &layout_) && key_.complete() && value_.complete();
 }
 
 MutableDictionary::~MutableDictionary() = default;
 
 bool MutableDictionary::MakeLayout(const MutableDictionaryMetaData& metadata, Layout* layout) {
-  if (metadata.payload_size() < 0 || metadata.value_record_size() < 0 ||
-      metadata.legacy_word_5() < 0) {
-    return false;
-  }
+  if (!HasSoundSizes(metadata)) return false;
   layout->payload_size = static_cast<uint32_t>(metadata.payload_size());
   layout->value_data_size = static_cast<uint32_t>(metadata.value_record_size());
   layout->key_fingerprints = metadata.key_record_extended();
@@ -64,22 +63,6 @@ bool MutableDictionary::PartsFitLayout(const Layout& layout, const Side& key_sid
          format::HasRecordSize(*value_side.records, Layout::kValueRecordSize) &&
          format::FirstNodeHasSize(*key_side.trie, layout.key_node_size()) &&
          format::FirstNodeHasSize(*value_side.trie, layout.value_node_size());
-}
-
-uint64_t MutableDictionary::Load(const MemoryChunk& image) {
-  const DictionaryVersion version{0, format::kCurrentMajor, format::kCurrentMinor};
-  return LoadByVersion(image, &version);
-}
-
-uint64_t MutableDictionary::LoadByVersion(const MemoryChunk& image,
-                                          const DictionaryVersion* version) {
-  if (version == nullptr) return 0;
-  try {
-    return ReadImage(image, version->major);
-  } catch (const std::bad_alloc&) {
-    LOG(ERROR) << "Out of memory while loading a mutable dictionary.";
-    return 0;
-  }
 }
 
 uint64_t MutableDictionary::ReadImage(const MemoryChunk& image, uint32_t major) {
@@ -109,44 +92,19 @@ uint64_t MutableDictionary::ReadImage(const MemoryChunk& image, uint32_t major) 
   return pos;
 }
 
-bool MutableDictionary::Save(StoragePersisterInterface* writer) const {
-  if (!loaded_ || writer == nullptr) return false;
-  try {
-    return format::WriteMetadata(metadata_, writer) && format::WriteTrie(*key_.trie, writer) &&
-           format::WriteTrie(*value_.trie, writer) && format::WriteSlotTable(*key_.slots, writer) &&
-           format::WriteSlotTable(*value_.slots, writer) &&
-           format::WriteRecordTable(*key_.records, writer) &&
-           format::WriteRecordTable(*value_.records, writer);
-  } catch (const std::bad_alloc&) {
-    LOG(ERROR) << "Out of memory while saving a mutable dictionary.";
-    return false;
-  }
+bool MutableDictionary::WriteImage(StoragePersisterInterface* writer) const {
+  return format::WriteMetadata(metadata_, writer) && format::WriteTrie(*key_.trie, writer) &&
+         format::WriteTrie(*value_.trie, writer) && format::WriteSlotTable(*key_.slots, writer) &&
+         format::WriteSlotTable(*value_.slots, writer) &&
+         format::WriteRecordTable(*key_.records, writer) &&
+         format::WriteRecordTable(*value_.records, writer);
 }
 
 uint64_t MutableDictionary::SizeOfImage(uint32_t major) const {
-  if (!loaded_) return 0;
   return format::MetadataSize(metadata_, major) + format::TrieSize(*key_.trie) +
          format::TrieSize(*value_.trie) + format::SlotTableSize(*key_.slots) +
          format::SlotTableSize(*value_.slots) + format::RecordTableSize(*key_.records) +
          format::RecordTableSize(*value_.records);
-}
-
-uint64_t MutableDictionary::GetSerializedSize() const { return SizeOfImage(format::kCurrentMajor); }
-
-uint64_t MutableDictionary::GetSizeByVersion(const DictionaryVersion* version) const {
-  return version == nullptr ? 0 : SizeOfImage(version->major);
-}
-
-uint32_t MutableDictionary::GetNumEntries() const {
-  return loaded_ ? static_cast<uint32_t>(metadata_.legacy_word_5()) : 0;
-}
-
-uint32_t MutableDictionary::GetTokenCategory() const {
-  return static_cast<uint32_t>(metadata_.token_category());
-}
-
-uint32_t MutableDictionary::GetPayloadSize() const {
-  return static_cast<uint32_t>(metadata_.payload_size());
 }
 
 DictionaryInterface::IteratorPtr MutableDictionary::NewKeyIterator(uint32_t type) const {
@@ -167,11 +125,7 @@ DictionaryInterface::IteratorPtr MutableDictionary::NewValueIterator(uint32_t ty
 
 DictionaryInterface::BFSIteratorPtr MutableDictionary::NewBFSKeyIterator(
     const TrieInterface::BFSIteratorOptions& options) const {
-  if (options.type != TrieInterface::kExactMatch && options.type != TrieInterface::kPrefixMatch) {
-    LOG(ERROR) << "Unknown BFSIterator Type : " << options.type;
-    return nullptr;
-  }
-  if (!loaded_) return nullptr;
+  if (!IsKnownBFSType(options.type) || !loaded_) return nullptr;
   TrieInterface::BFSIteratorPtr trie_iterator = key_.trie->NewBFSIterator(options);
   if (trie_iterator == nullptr) return nullptr;
   return BFSIteratorPtr(new (std::nothrow)
@@ -242,7 +196,7 @@ bool MutableDictionary::ReadPayload(uint32_t key_node, uint32_t value_node,
   const char* record = nullptr;
   return ReadNode(true, key_node, &node_value, &list) &&
          FindRecord(true, list, value_node, nullptr, &record) &&
-         format::CopyToChunk(record + 4, layout_.payload_size, payload);
+         format::CopyToChunk(record + format::kNodeIdSize, layout_.payload_size, payload);
 }
 
 bool MutableDictionary::ReadValueDataFrom(const MemoryChunk& value_node_value,
@@ -292,7 +246,8 @@ bool MutableDictionary::GetPayloadById(uint64_t id, MemoryChunk* payload) const 
   Resolved resolved;
   if (payload == nullptr || !Resolve(id, &resolved)) return false;
   if (format::IsKeySideId(id)) {
-    return format::CopyToChunk(resolved.record + 4, layout_.payload_size, payload);
+    return format::CopyToChunk(resolved.record + format::kNodeIdSize, layout_.payload_size,
+                               payload);
   }
   return ReadPayload(resolved.counterpart, resolved.node, payload);
 }

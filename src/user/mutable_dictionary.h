@@ -25,12 +25,12 @@
 #include "storage/p_table.h"
 #include "storage/phrase_table.h"
 #include "trie/trie_interface.h"
+#include "user/mutable_dictionary_base.h"
 #include "user/mutable_dictionary_format.h"
-#include "user/mutable_dictionary_interface.h"
 
 namespace i18n_input::engine::hmm {
 
-class MutableDictionary : public MutableDictionaryInterface {
+class MutableDictionary : public MutableDictionaryBase {
  public:
   static constexpr char kClassName[] = "MutableDictionary";
 
@@ -53,14 +53,6 @@ class MutableDictionary : public MutableDictionaryInterface {
   MutableDictionary(const MutableDictionary&) = delete;
   MutableDictionary& operator=(const MutableDictionary&) = delete;
 
-  uint64_t Load(const MemoryChunk& image) override;
-  uint64_t LoadByVersion(const MemoryChunk& image, const DictionaryVersion* version) override;
-  bool Save(StoragePersisterInterface* writer) const override;
-  uint64_t GetSerializedSize() const override;
-  uint64_t GetSizeByVersion(const DictionaryVersion* version) const override;
-  uint32_t GetNumEntries() const override;
-  uint32_t GetTokenCategory() const override;
-  bool IsReadOnly() const override { return true; }
   IteratorPtr NewKeyIterator(uint32_t type) const override;
   IteratorPtr NewValueIterator(uint32_t type) const override;
   BFSIteratorPtr NewBFSKeyIterator(const TrieInterface::BFSIteratorOptions& options) const override;
@@ -71,12 +63,8 @@ class MutableDictionary : public MutableDictionaryInterface {
   bool GetFingerprintById(uint64_t id, uint16_t* fingerprint) const override;
   EditorPtr NewEditor() override;
 
-  uint32_t GetPayloadSize() const override;
   uint32_t GetValueEntryCount(uint64_t entry_id) const override;
   bool FindPayload(TextSpan key, TextSpan value, MemoryChunk* payload) const override;
-
-  bool loaded() const { return loaded_; }
-  const proto::MutableDictionaryMetaData& metadata() const { return metadata_; }
 
   // The iterators and the editor.
   template <typename TrieIterator>
@@ -101,8 +89,8 @@ class MutableDictionary : public MutableDictionaryInterface {
     uint64_t value_node_size() const;
     // Where the value data starts in a value node.
     uint64_t value_data_offset() const;
-    uint64_t key_record_size() const { return uint64_t{4} + payload_size; }
-    static constexpr uint64_t kValueRecordSize = 4;
+    uint64_t key_record_size() const { return mutable_dictionary::kNodeIdSize + payload_size; }
+    static constexpr uint64_t kValueRecordSize = mutable_dictionary::kNodeIdSize;
   };
 
   // An entry's record as seen from one of its nodes.
@@ -116,8 +104,9 @@ class MutableDictionary : public MutableDictionaryInterface {
   static bool MakeLayout(const proto::MutableDictionaryMetaData& metadata, Layout* layout);
   // Whether the parts agree with the layout's record and node sizes.
   static bool PartsFitLayout(const Layout& layout, const Side& key_side, const Side& value_side);
-  uint64_t ReadImage(const MemoryChunk& image, uint32_t major);
-  uint64_t SizeOfImage(uint32_t major) const;
+  uint64_t ReadImage(const MemoryChunk& image, uint32_t major) override;
+  bool WriteImage(StoragePersisterInterface* writer) const override;
+  uint64_t SizeOfImage(uint32_t major) const override;
 
   const Side& side(bool key_side) const { return key_side ? key_ : value_; }
   uint64_t node_size(bool key_side) const {
@@ -147,8 +136,6 @@ class MutableDictionary : public MutableDictionaryInterface {
   bool ReadValueDataFrom(const MemoryChunk& value_node_value, MemoryChunk* value_data) const;
   bool ReadFingerprintFrom(const MemoryChunk& value_node_value, uint16_t* fingerprint) const;
 
-  bool loaded_ = false;
-  proto::MutableDictionaryMetaData metadata_;
   Layout layout_;
   Side key_;
   Side value_;

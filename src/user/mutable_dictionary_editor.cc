@@ -115,7 +115,7 @@ bool MutableDictionary::EditorImpl::InsertOrUpdate(TextSpan key, TextSpan value,
                                 value_.node_value.mutable_data() + layout().value_data_offset());
           if (!value_.editor->Update(value.data(), value.size(), value_.node_value)) return false;
         }
-        if (payload != nullptr) format::CopyFromChunk(*payload, record + 4);
+        if (payload != nullptr) format::CopyFromChunk(*payload, record + format::kNodeIdSize);
         return true;
       }
       // One half of the entry without the other: the lists are damaged.
@@ -156,9 +156,9 @@ bool MutableDictionary::EditorImpl::AddEntry(TextSpan key, TextSpan value,
   char* record = key_record_.mutable_data();
   format::StoreU32(record, value_node->id);
   if (payload != nullptr) {
-    format::CopyFromChunk(*payload, record + 4);
+    format::CopyFromChunk(*payload, record + format::kNodeIdSize);
   } else {
-    std::memset(record + 4, 0, layout().payload_size);
+    std::memset(record + format::kNodeIdSize, 0, layout().payload_size);
   }
   char value_record[Layout::kValueRecordSize];
   format::StoreU32(value_record, key_node->id);
@@ -339,7 +339,8 @@ void MutableDictionary::EditorImpl::UpdateNodeId(TrieSide& side, unsigned old_id
     uint64_t length = 0;
     if (!dictionary_->FindRecord(partner.key_side, partner_list, old_id, &position, nullptr) ||
         !dictionary_->RecordOffset(partner.key_side, partner_list, position, &offset) ||
-        !partner.parts->records->GetMutable(offset, &partner_record, &length) || length < 4) {
+        !partner.parts->records->GetMutable(offset, &partner_record, &length) ||
+        length < format::kNodeIdSize) {
       return;
     }
     format::StoreU32(partner_record, new_id);
@@ -347,9 +348,7 @@ void MutableDictionary::EditorImpl::UpdateNodeId(TrieSide& side, unsigned old_id
 }
 
 void MutableDictionary::EditorImpl::AddToEntryCount(int32_t delta) {
-  proto::MutableDictionaryMetaData& metadata = dictionary_->metadata_;
-  const int64_t count = int64_t{metadata.legacy_word_5()} + delta;
-  metadata.set_legacy_word_5(static_cast<int32_t>(std::clamp<int64_t>(count, 0, INT32_MAX)));
+  format::AddToEntryCount(&dictionary_->metadata_, delta);
 }
 
 }  // namespace i18n_input::engine::hmm

@@ -62,8 +62,6 @@ class MutableDictionary::EditorImpl final : public DictionaryInterface::Editor {
                     const MemoryChunk* value_data) const;
   bool InsertOrUpdate(TextSpan key, TextSpan value, const MemoryChunk* payload,
                       const MemoryChunk* value_data, bool allow_insertion);
-  bool UpdateEntry(TrieSide& value_side, TextSpan value, const char* key_record,
-                   const MemoryChunk* payload, const MemoryChunk* value_data);
   bool AddEntry(TextSpan key, TextSpan value, const MemoryChunk* payload,
                 const MemoryChunk* value_data, Node* key_node, Node* value_node);
 

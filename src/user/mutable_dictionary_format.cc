@@ -1,5 +1,7 @@
 #include "user/mutable_dictionary_format.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -19,8 +21,11 @@ bool WritePadding(uint64_t written, StoragePersisterInterface* persister) {
   return padding == 0 || persister->Write(kZeros, padding);
 }
 
+// Type names and the metadata are prefixed by their u32 length.
+constexpr uint64_t kLengthSize = sizeof(uint32_t);
+
 uint64_t TypeNameSize(const std::string& name) {
-  return RoundUpToAlignment(4 + uint64_t{name.size()}, kAlignment);
+  return RoundUpToAlignment(kLengthSize + uint64_t{name.size()}, kAlignment);
 }
 
 // Moves *pos past a part of `used` bytes and its padding; false when that leaves the image.
@@ -34,7 +39,7 @@ bool AdvancePast(const MemoryChunk& image, uint64_t used, uint64_t* pos) {
 
 bool ReadLegacyHeader(const MemoryChunk& image, uint64_t* pos,
                       MutableDictionaryMetaData* metadata) {
-  uint32_t words[kLegacyHeaderSize / 4];
+  uint32_t words[kLegacyHeaderSize / sizeof(uint32_t)];
   if (!ReadBytes(image.data(), image.size(), pos, kLegacyHeaderSize, words)) {
     LOG(ERROR) << "Failed to load meta data for user dictionary.";
     return false;
@@ -68,6 +73,11 @@ bool CopyToChunk(const char* bytes, uint64_t length, MemoryChunk* out) {
   return true;
 }
 
+void AddToEntryCount(MutableDictionaryMetaData* metadata, int32_t delta) {
+  const int64_t count = int64_t{metadata->legacy_word_5()} + delta;
+  metadata->set_legacy_word_5(static_cast<int32_t>(std::clamp<int64_t>(count, 0, INT32_MAX)));
+}
+
 bool ReadMetadata(const MemoryChunk& image, uint32_t major, uint64_t* pos,
                   MutableDictionaryMetaData* metadata) {
   if (major <= kLastLegacyMajor) return ReadLegacyHeader(image, pos, metadata);
@@ -90,7 +100,7 @@ bool WriteMetadata(const MutableDictionaryMetaData& metadata,
 
 uint64_t MetadataSize(const MutableDictionaryMetaData& metadata, uint32_t major) {
   if (major <= kLastLegacyMajor) return kLegacyHeaderSize;
-  return RoundUpToAlignment(4 + metadata.ByteSizeLong(), kAlignment);
+  return RoundUpToAlignment(kLengthSize + metadata.ByteSizeLong(), kAlignment);
 }
 
 std::unique_ptr<TrieInterface> ReadTrie(const MemoryChunk& image, uint64_t* pos) {

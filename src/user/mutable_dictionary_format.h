@@ -54,6 +54,8 @@ inline constexpr uint32_t kMaxEntriesPerNode = kCountMask;
 inline constexpr uint32_t kAddressableSlots = 1u << (32 - kCountBits);
 
 inline constexpr uint64_t kRangeWordSize = 4;
+// A record names the other side of its entry by a u32 node id, in front of any payload.
+inline constexpr uint64_t kNodeIdSize = 4;
 inline constexpr uint64_t kFingerprintSize = 2;
 inline constexpr uint64_t kKeySideFlag = uint64_t{1} << 47;
 inline constexpr uint32_t kPositionShift = 32;
@@ -127,6 +129,9 @@ bool CopyToChunk(const char* bytes, uint64_t length, MemoryChunk* out);
 inline void CopyFromChunk(const MemoryChunk& chunk, char* out) {
   if (chunk.size() > 0) std::memcpy(out, chunk.data(), chunk.size());
 }
+
+// Moves the entry count of the metadata by `delta`, kept within 0 and the largest count.
+void AddToEntryCount(MutableDictionaryMetaData* metadata, int32_t delta);
 
 // Image pieces. Readers advance *pos past the piece and its padding and answer false (or null)
 // when the piece does not fit in the image or is not sound; writers stop at the first failed

@@ -166,7 +166,7 @@ bool Editor::AppendRecord(uint32_t key, uint32_t value, const MemoryChunk* paylo
   char* bytes = record_scratch_.mutable_data();
   if (bytes == nullptr) return false;
   StoreU32(bytes, key);
-  StoreU32(bytes + 4, value);
+  StoreU32(bytes + kValueIdOffset, value);
   if (payload != nullptr) {
     CopyFromChunk(*payload, bytes + kRecordHeaderSize);
   } else {
@@ -231,7 +231,7 @@ bool Editor::PrepareStore(const Node& node) {
 }
 
 void Editor::AddToEntryCount(int32_t delta) {
-  metadata_->set_legacy_word_5(metadata_->legacy_word_5() + delta);
+  mutable_dictionary::AddToEntryCount(metadata_, delta);
 }
 
 bool Editor::RemoveValue(TextSpan key, TextSpan value) {
@@ -274,7 +274,7 @@ void Editor::OnNodeMoved(unsigned old_id, unsigned new_id) {
       return;
     }
     if (record.key == old_id) StoreU32(bytes, new_id);
-    if (record.value == old_id) StoreU32(bytes + 4, new_id);
+    if (record.value == old_id) StoreU32(bytes + kValueIdOffset, new_id);
   }
 }
 

@@ -27,9 +27,6 @@ const DictionaryRegisterer::Registration kRegistration = DictionaryRegisterer::R
     SingleTrieMutableDictionary::kClassName, "user/single_trie_mutable_dictionary.h",
     NewPermanentCallback(&NewSingleTrieMutableDictionary));
 
-constexpr DictionaryVersion kCurrentVersion = {0, mutable_dictionary::kCurrentMajor,
-                                               mutable_dictionary::kCurrentMinor};
-
 }  // namespace
 
 SingleTrieMutableDictionary::SingleTrieMutableDictionary() = default;
@@ -49,25 +46,12 @@ SingleTrieMutableDictionary::~SingleTrieMutableDictionary() = default;
 bool SingleTrieMutableDictionary::Fits(const proto::MutableDictionaryMetaData& metadata,
                                        const Store& store) {
   if (store.trie == nullptr || store.slots == nullptr || store.records == nullptr) return false;
-  if (metadata.payload_size() < 0 || metadata.value_record_size() < 0 ||
-      metadata.legacy_word_5() < 0) {
-    return false;
-  }
+  if (!HasSoundSizes(metadata)) return false;
   const uint64_t record_size =
       single_trie::kRecordHeaderSize + static_cast<uint64_t>(metadata.payload_size());
   return store.records->IsInitialized() &&
          mutable_dictionary::HasRecordSize(*store.records, record_size) &&
          mutable_dictionary::FirstNodeHasSize(*store.trie, single_trie::kNodeValueSize);
-}
-
-uint64_t SingleTrieMutableDictionary::Load(const MemoryChunk& image) {
-  return LoadByVersion(image, &kCurrentVersion);
-}
-
-uint64_t SingleTrieMutableDictionary::LoadByVersion(const MemoryChunk& image,
-                                                    const DictionaryVersion* version) {
-  if (version == nullptr) return 0;
-  return ReadImage(image, version->major);
 }
 
 uint64_t SingleTrieMutableDictionary::ReadImage(const MemoryChunk& image, uint32_t major) {
@@ -91,36 +75,18 @@ uint64_t SingleTrieMutableDictionary::ReadImage(const MemoryChunk& image, uint32
   return pos;
 }
 
-bool SingleTrieMutableDictionary::Save(StoragePersisterInterface* writer) const {
-  if (!loaded_ || writer == nullptr) return false;
+bool SingleTrieMutableDictionary::WriteImage(StoragePersisterInterface* writer) const {
   return mutable_dictionary::WriteMetadata(metadata_, writer) &&
          mutable_dictionary::WriteTrie(*store_.trie, writer) &&
          mutable_dictionary::WriteSlotTable(*store_.slots, writer) &&
          mutable_dictionary::WriteRecordTable(*store_.records, writer);
 }
 
-uint64_t SingleTrieMutableDictionary::GetSerializedSize() const {
-  return GetSizeByVersion(&kCurrentVersion);
-}
-
-uint64_t SingleTrieMutableDictionary::GetSizeByVersion(const DictionaryVersion* version) const {
-  if (!loaded_ || version == nullptr) return 0;
-  return mutable_dictionary::MetadataSize(metadata_, version->major) +
+uint64_t SingleTrieMutableDictionary::SizeOfImage(uint32_t major) const {
+  return mutable_dictionary::MetadataSize(metadata_, major) +
          mutable_dictionary::TrieSize(*store_.trie) +
          mutable_dictionary::SlotTableSize(*store_.slots) +
          mutable_dictionary::RecordTableSize(*store_.records);
-}
-
-uint32_t SingleTrieMutableDictionary::GetNumEntries() const {
-  return loaded_ ? static_cast<uint32_t>(metadata_.legacy_word_5()) : 0;
-}
-
-uint32_t SingleTrieMutableDictionary::GetTokenCategory() const {
-  return static_cast<uint32_t>(metadata_.token_category());
-}
-
-uint32_t SingleTrieMutableDictionary::GetPayloadSize() const {
-  return static_cast<uint32_t>(metadata_.payload_size());
 }
 
 Parts SingleTrieMutableDictionary::parts() const {
@@ -149,11 +115,7 @@ DictionaryInterface::IteratorPtr SingleTrieMutableDictionary::NewDFSIterator(uin
 
 DictionaryInterface::BFSIteratorPtr SingleTrieMutableDictionary::NewBFSKeyIterator(
     const TrieInterface::BFSIteratorOptions& options) const {
-  if (!loaded_) return nullptr;
-  if (options.type != kExactMatch && options.type != kPrefixMatch) {
-    LOG(ERROR) << "Unknown BFSIterator Type : " << options.type;
-    return nullptr;
-  }
+  if (!IsKnownBFSType(options.type) || !loaded_) return nullptr;
   TrieInterface::BFSIteratorPtr iterator = store_.trie->NewBFSIterator(options);
   if (iterator == nullptr) return nullptr;
   return BFSIteratorPtr(std::make_unique<single_trie::BFSKeyIterator>(

@@ -22,12 +22,12 @@
 #include "storage/p_table.h"
 #include "storage/phrase_table.h"
 #include "trie/trie_interface.h"
-#include "user/mutable_dictionary_interface.h"
+#include "user/mutable_dictionary_base.h"
 #include "user/single_trie_parts.h"
 
 namespace i18n_input::engine::hmm {
 
-class SingleTrieMutableDictionary : public MutableDictionaryInterface {
+class SingleTrieMutableDictionary : public MutableDictionaryBase {
  public:
   static constexpr char kClassName[] = "SingleTrieMutableDictionary";
 
@@ -42,17 +42,6 @@ class SingleTrieMutableDictionary : public MutableDictionaryInterface {
   SingleTrieMutableDictionary(const SingleTrieMutableDictionary&) = delete;
   SingleTrieMutableDictionary& operator=(const SingleTrieMutableDictionary&) = delete;
 
-  uint64_t Load(const MemoryChunk& image) override;
-  // Reads an image written for the file version; images of majors 0 to 2 carry the legacy
-  // header. Parts whose record or node sizes disagree with the metadata are refused.
-  uint64_t LoadByVersion(const MemoryChunk& image, const DictionaryVersion* version) override;
-  // Always writes the current version.
-  bool Save(StoragePersisterInterface* writer) const override;
-  uint64_t GetSerializedSize() const override;
-  uint64_t GetSizeByVersion(const DictionaryVersion* version) const override;
-  uint32_t GetNumEntries() const override;
-  uint32_t GetTokenCategory() const override;
-  bool IsReadOnly() const override { return true; }
   IteratorPtr NewKeyIterator(uint32_t type) const override;
   IteratorPtr NewValueIterator(uint32_t type) const override;
   BFSIteratorPtr NewBFSKeyIterator(const TrieInterface::BFSIteratorOptions& options) const override;
@@ -64,13 +53,9 @@ class SingleTrieMutableDictionary : public MutableDictionaryInterface {
   bool GetFingerprintById(uint64_t id, uint16_t* fingerprint) const override;
   EditorPtr NewEditor() override;
 
-  uint32_t GetPayloadSize() const override;
   // The entries of the node in the id's role only.
   uint32_t GetValueEntryCount(uint64_t entry_id) const override;
   bool FindPayload(TextSpan key, TextSpan value, MemoryChunk* payload) const override;
-
-  bool loaded() const { return loaded_; }
-  const proto::MutableDictionaryMetaData& metadata() const { return metadata_; }
 
  private:
   // The parts as a loaded dictionary holds them.
@@ -83,7 +68,10 @@ class SingleTrieMutableDictionary : public MutableDictionaryInterface {
   // Whether the parts can serve the metadata: sound sizes and counts, records of the payload
   // size, node values of 6 bytes.
   static bool Fits(const proto::MutableDictionaryMetaData& metadata, const Store& store);
-  uint64_t ReadImage(const MemoryChunk& image, uint32_t major);
+  // Parts whose record or node sizes disagree with the metadata are refused.
+  uint64_t ReadImage(const MemoryChunk& image, uint32_t major) override;
+  bool WriteImage(StoragePersisterInterface* writer) const override;
+  uint64_t SizeOfImage(uint32_t major) const override;
   single_trie::Parts parts() const;
   IteratorPtr NewDFSIterator(uint32_t type, bool key_side) const;
   // The record of an entry id: the id's node, its list and the entry of the id's role and rank.
@@ -91,8 +79,6 @@ class SingleTrieMutableDictionary : public MutableDictionaryInterface {
   // The fingerprint stored with a value node.
   bool ReadFingerprint(uint32_t node, uint16_t* fingerprint) const;
 
-  bool loaded_ = false;
-  proto::MutableDictionaryMetaData metadata_;
   Store store_;
 };
 

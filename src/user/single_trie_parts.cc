@@ -24,7 +24,7 @@ bool Parts::ReadRecord(const EntryList& list, uint32_t position, Record* record)
   if (!records_->Get(offset, &bytes, &length) || length != record_size()) return false;
   record->offset = offset;
   record->key = LoadU32(bytes);
-  record->value = LoadU32(bytes + 4);
+  record->value = LoadU32(bytes + kValueIdOffset);
   record->payload = bytes + kRecordHeaderSize;
   return true;
 }

@@ -31,8 +31,9 @@ using mutable_dictionary::EntryList;
 // Every node value: the range word and the fingerprint.
 inline constexpr uint64_t kNodeValueSize = 6;
 inline constexpr uint64_t kFingerprintOffset = 4;
-// The two node ids in front of the payload of a record.
-inline constexpr uint64_t kRecordHeaderSize = 8;
+// The two node ids in front of the payload of a record: the key's, then the value's.
+inline constexpr uint64_t kValueIdOffset = mutable_dictionary::kNodeIdSize;
+inline constexpr uint64_t kRecordHeaderSize = 2 * mutable_dictionary::kNodeIdSize;
 
 // An entry as its record holds it.
 struct Record {

@@ -20,6 +20,11 @@ using mutable_dictionary::StoreU32;
 
 constexpr uint64_t kAlignment = 8;
 constexpr uint64_t kChecksumSize = 8;
+// The two u32 version words of the header follow the checksum.
+constexpr uint64_t kMajorOffset = kChecksumSize;
+constexpr uint64_t kMinorOffset = kMajorOffset + sizeof(uint32_t);
+// The metadata of a current file is prefixed by its u32 length.
+constexpr uint64_t kMetadataLengthSize = sizeof(uint32_t);
 constexpr int kChecksumDegree = 32;
 
 uint64_t LoadU64(const char* bytes) {
@@ -111,8 +116,8 @@ uint64_t UserDictionary::ReadFile(const MemoryChunk& image, Content* content) co
     return 0;
   }
   const char* header = image.data();
-  const DictionaryVersion version{LoadU64(header), LoadU32(header + kChecksumSize),
-                                  LoadU32(header + kChecksumSize + 4)};
+  const DictionaryVersion version{LoadU64(header), LoadU32(header + kMajorOffset),
+                                  LoadU32(header + kMinorOffset)};
   const uint64_t expected = VersionChecksum(header + kChecksumSize);
   if (version.checksum != expected || version.major > kMajorVersion) {
     LOG(ERROR) << "The header versions are unsupported."
@@ -158,7 +163,8 @@ uint64_t UserDictionary::LoadOrInitialize(const MemoryChunk& image, uint32_t tok
 
 uint64_t UserDictionary::GetSerializedSize() const {
   if (!loaded_) return 0;
-  return kHeaderSize + RoundUpToAlignment(4 + metadata_.ByteSizeLong(), kAlignment) +
+  return kHeaderSize +
+         RoundUpToAlignment(kMetadataLengthSize + metadata_.ByteSizeLong(), kAlignment) +
          RoundUpToAlignment(inner_->GetSerializedSize(), kAlignment);
 }
 
@@ -173,8 +179,8 @@ bool UserDictionary::Save(StoragePersisterInterface* writer) const {
       if (reencoded == nullptr) return false;
     }
     char header[kHeaderSize];
-    StoreU32(header + kChecksumSize, kMajorVersion);
-    StoreU32(header + kChecksumSize + 4, kMinorVersion);
+    StoreU32(header + kMajorOffset, kMajorVersion);
+    StoreU32(header + kMinorOffset, kMinorVersion);
     const uint64_t checksum = VersionChecksum(header + kChecksumSize);
     std::memcpy(header, &checksum, sizeof(checksum));
     const std::string metadata = metadata_.SerializeAsString();

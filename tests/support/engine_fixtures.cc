@@ -244,6 +244,11 @@ int32_t CommitTexts(HmmEngineInterface& engine, const std::vector<std::string>& 
   return vertex;
 }
 
+const Token* FirstToken(HmmEngineInterface& engine) {
+  const Segment* segment = engine.GetSegment(0);
+  return segment == nullptr ? nullptr : engine.GetSegmentToken(segment, 0);
+}
+
 std::vector<std::string> SegmentStrings(HmmEngineInterface& engine) {
   std::vector<std::string> out;
   for (int32_t i = 0; i < engine.GetSegmentCount(); ++i) {

@@ -125,6 +125,8 @@ std::vector<std::string> TokenCandidateStrings(HmmEngineInterface& engine);
 std::vector<std::string> PredictionStrings(HmmEngineInterface& engine);
 // The index of the candidate with `text`; -1 when the list holds none.
 int32_t FindCandidate(HmmEngineInterface& engine, const std::string& text);
+// The first token of the first segment; null when there is none.
+const Token* FirstToken(HmmEngineInterface& engine);
 
 // Everything a user can read off an engine without changing it, as text, for comparing two
 // engines: ranges, segments with their tokens and input units, and the three candidate lists.

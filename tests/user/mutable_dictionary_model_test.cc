@@ -10,21 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "base/crc.h"
 #include "tests/user/mutable_dictionary_test_util.h"
 #include "user/mutable_dictionary.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
-
-uint16_t Crc16(const std::string& text) {
-  const CRC* crc = CRC::Default(16, 0);
-  uint64_t lo = 0;
-  uint64_t hi = 0;
-  crc->Empty(&lo, &hi);
-  crc->Extend(&lo, &hi, text.data(), text.size());
-  return static_cast<uint16_t>(lo);
-}
 
 // What the dictionary should hold: every list in insertion order, payloads per pair and value
 // data per value string.
@@ -114,25 +104,10 @@ class MutableDictionaryModelTest : public ::testing::TestWithParam<MutableLayout
   MutableDictionaryModelTest() : layout_(GetParam()), model_(layout_), random_(20240611) {
     dictionary_ = NewEmptyMutableDictionary(layout_);
     editor_ = dictionary_->NewEditor();
-    for (int i = 0; i < 40; ++i) keys_.push_back(RandomString("abc", 3));
-    for (int i = 0; i < 260; ++i) keys_.push_back(RandomString("abcdefghijklmnop", 7));
-    for (int i = 0; i < 30; ++i) values_.push_back(RandomString("xyz", 3));
-    for (int i = 0; i < 200; ++i) values_.push_back(RandomString("qrstuvwxyz", 6));
-  }
-
-  std::string RandomString(const std::string& letters, int max_length) {
-    const int length = std::uniform_int_distribution<int>(1, max_length)(random_);
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-      text += letters[std::uniform_int_distribution<size_t>(0, letters.size() - 1)(random_)];
-    }
-    return text;
-  }
-
-  std::string RandomBytes(size_t n) {
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(random_() & 0xff);
-    return bytes;
+    for (int i = 0; i < 40; ++i) keys_.push_back(RandomString(&random_, "abc", 3));
+    for (int i = 0; i < 260; ++i) keys_.push_back(RandomString(&random_, "abcdefghijklmnop", 7));
+    for (int i = 0; i < 30; ++i) values_.push_back(RandomString(&random_, "xyz", 3));
+    for (int i = 0; i < 200; ++i) values_.push_back(RandomString(&random_, "qrstuvwxyz", 6));
   }
 
   template <typename T>
@@ -152,20 +127,10 @@ class MutableDictionaryModelTest : public ::testing::TestWithParam<MutableLayout
   }
 
   void Reload() {
-    const std::string image = SaveToString(*dictionary_);
-    ASSERT_FALSE(image.empty());
-    ASSERT_EQ(image.size(), dictionary_->GetSerializedSize());
     editor_.reset();
-    std::unique_ptr<DictionaryInterface> loaded =
-        DictionaryRegisterer::Create(MutableDictionary::kClassName);
-    ASSERT_NE(loaded, nullptr);
-    const MemoryChunk chunk = ChunkOf(image);
-    ASSERT_EQ(loaded->Load(chunk), chunk.size());
-    dictionary_.reset(static_cast<MutableDictionary*>(loaded.release()));
+    ASSERT_NO_FATAL_FAILURE(ReloadThroughRegistry(&dictionary_));
     editor_ = dictionary_->NewEditor();
     ASSERT_NE(editor_, nullptr);
-    // A second save of the reloaded dictionary gives the same bytes.
-    EXPECT_EQ(SaveToString(*dictionary_), image);
   }
 
   void Step() {
@@ -173,8 +138,8 @@ class MutableDictionaryModelTest : public ::testing::TestWithParam<MutableLayout
     // Insertions mostly add, the other edits mostly meet an entry.
     auto [key, value] = PickPair(operation < 4 ? 1 : 3);
     const bool exists = model_.Has(key, value);
-    std::string payload = RandomBytes(layout_.payload_size);
-    std::string value_data = RandomBytes(layout_.value_data_size);
+    std::string payload = RandomBytes(&random_, layout_.payload_size);
+    std::string value_data = RandomBytes(&random_, layout_.value_data_size);
     const MemoryChunk payload_chunk = ChunkOf(payload);
     const MemoryChunk value_data_chunk = ChunkOf(value_data);
     const bool give_payload = random_() % 8 != 0;

@@ -1,13 +1,19 @@
-// Empty mutable dictionaries of a chosen layout, made from their parts, and small chunk helpers.
+// Empty mutable dictionaries of a chosen layout, made from their parts, small chunk helpers, and
+// a reload through the registry that the model tests share.
 #ifndef KEYLATTICE_TESTS_USER_MUTABLE_DICTIONARY_TEST_UTIL_H_
 #define KEYLATTICE_TESTS_USER_MUTABLE_DICTIONARY_TEST_UTIL_H_
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/crc.h"
 #include "storage/persister.h"
 #include "trie/trie_factory.h"
 #include "user/mutable_dictionary.h"
@@ -82,6 +88,49 @@ inline std::unique_ptr<MutableDictionary> NewEmptyMutableDictionary(const Mutabl
   return std::make_unique<MutableDictionary>(
       metadata, NewSide(layout.trie_type, key_node, 4 + layout.payload_size),
       NewSide(layout.trie_type, value_node, 4));
+}
+
+// A string of 1 to `max_length` of the letters.
+inline std::string RandomString(std::mt19937* random, const std::string& letters, int max_length) {
+  const int length = std::uniform_int_distribution<int>(1, max_length)(*random);
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    text += letters[std::uniform_int_distribution<size_t>(0, letters.size() - 1)(*random)];
+  }
+  return text;
+}
+
+inline std::string RandomBytes(std::mt19937* random, size_t n) {
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>((*random)() & 0xff);
+  return bytes;
+}
+
+inline uint16_t Crc16(const std::string& text) {
+  const CRC* crc = CRC::Default(16, 0);
+  uint64_t lo = 0;
+  uint64_t hi = 0;
+  crc->Empty(&lo, &hi);
+  crc->Extend(&lo, &hi, text.data(), text.size());
+  return static_cast<uint16_t>(lo);
+}
+
+// Saves `*dictionary` and replaces it with a dictionary of its class, made by the registry and
+// loaded from those bytes, which must save the same bytes again. The caller releases its editors
+// first.
+template <typename Dictionary>
+void ReloadThroughRegistry(std::unique_ptr<Dictionary>* dictionary) {
+  const std::string image = SaveToString(**dictionary);
+  ASSERT_FALSE(image.empty());
+  ASSERT_EQ(image.size(), (*dictionary)->GetSerializedSize());
+  std::unique_ptr<DictionaryInterface> loaded =
+      DictionaryRegisterer::Create(Dictionary::kClassName);
+  ASSERT_NE(loaded, nullptr);
+  const MemoryChunk chunk = ChunkOf(image);
+  ASSERT_EQ(loaded->Load(chunk), chunk.size());
+  dictionary->reset(static_cast<Dictionary*>(loaded.release()));
+  // A second save of the reloaded dictionary gives the same bytes.
+  EXPECT_EQ(SaveToString(**dictionary), image);
 }
 
 }  // namespace i18n_input::engine::hmm

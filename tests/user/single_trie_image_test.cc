@@ -199,6 +199,23 @@ TEST_F(SingleTrieImageTest, LegacyHeadersLoadAndAreSavedWithMetadata) {
   EXPECT_TRUE(log.Contains("Failed to load meta data for user dictionary."));
 }
 
+// The entry count is read as stored, not counted at load: a file that understates it must not
+// make a removal wrap it around to four billion entries.
+TEST_F(SingleTrieImageTest, AnUnderstatedEntryCountStaysAtZeroThroughRemovals) {
+  Pieces pieces = CurrentPieces();
+  pieces.metadata = LegacyHeader(0, /*entries=*/0);
+  std::unique_ptr<DictionaryInterface> loaded =
+      LoadNew(Assemble(pieces, /*legacy_header=*/true), 2);
+  ASSERT_NE(loaded, nullptr);
+  DictionaryInterface::EditorPtr editor = loaded->NewEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->RemoveValue("ka", "va"));
+  EXPECT_EQ(loaded->GetNumEntries(), 0u);
+  const MemoryChunk payload = ChunkOf("444444");
+  ASSERT_TRUE(editor->Insert("kc", "vc", &payload, nullptr));
+  EXPECT_EQ(loaded->GetNumEntries(), 1u);
+}
+
 TEST_F(SingleTrieImageTest, RefusedImagesLeaveTheDictionaryAsItWas) {
   ScopedLogCapture log;
   // A trie whose node values are 4 bytes long, as made for other metadata.

@@ -82,23 +82,8 @@ class SingleTrieModelTest : public ::testing::TestWithParam<MutableLayout> {
   SingleTrieModelTest() : layout_(GetParam()), model_(layout_.payload_size), random_(20240612) {
     dictionary_ = NewEmptySingleTrie(layout_);
     editor_ = dictionary_->NewEditor();
-    for (int i = 0; i < 30; ++i) strings_.push_back(RandomString("ab", 3));
-    for (int i = 0; i < 320; ++i) strings_.push_back(RandomString("abcdefghij", 6));
-  }
-
-  std::string RandomString(const std::string& letters, int max_length) {
-    const int length = std::uniform_int_distribution<int>(1, max_length)(random_);
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-      text += letters[std::uniform_int_distribution<size_t>(0, letters.size() - 1)(random_)];
-    }
-    return text;
-  }
-
-  std::string RandomBytes(size_t n) {
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(random_() & 0xff);
-    return bytes;
+    for (int i = 0; i < 30; ++i) strings_.push_back(RandomString(&random_, "ab", 3));
+    for (int i = 0; i < 320; ++i) strings_.push_back(RandomString(&random_, "abcdefghij", 6));
   }
 
   const std::string& PickString() {
@@ -119,26 +104,17 @@ class SingleTrieModelTest : public ::testing::TestWithParam<MutableLayout> {
   }
 
   void Reload() {
-    const std::string image = SaveToString(*dictionary_);
-    ASSERT_FALSE(image.empty());
-    ASSERT_EQ(image.size(), dictionary_->GetSerializedSize());
     editor_.reset();
-    std::unique_ptr<DictionaryInterface> loaded =
-        DictionaryRegisterer::Create(SingleTrieMutableDictionary::kClassName);
-    ASSERT_NE(loaded, nullptr);
-    const MemoryChunk chunk = ChunkOf(image);
-    ASSERT_EQ(loaded->Load(chunk), chunk.size());
-    dictionary_.reset(static_cast<SingleTrieMutableDictionary*>(loaded.release()));
+    ASSERT_NO_FATAL_FAILURE(ReloadThroughRegistry(&dictionary_));
     editor_ = dictionary_->NewEditor();
     ASSERT_NE(editor_, nullptr);
-    EXPECT_EQ(SaveToString(*dictionary_), image);
   }
 
   void Step() {
     const uint32_t operation = random_() % 10;
     auto [key, value] = PickPair(operation < 4 ? 1 : 3);
     const bool exists = model_.Has(key, value);
-    std::string payload = RandomBytes(layout_.payload_size);
+    std::string payload = RandomBytes(&random_, layout_.payload_size);
     const MemoryChunk payload_chunk = ChunkOf(payload);
     const MemoryChunk no_data;
     const bool give_payload = random_() % 8 != 0;

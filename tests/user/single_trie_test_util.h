@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/crc.h"
 #include "tests/user/mutable_dictionary_test_util.h"
 #include "user/single_trie_mutable_dictionary.h"
 
@@ -29,15 +28,6 @@ inline std::unique_ptr<SingleTrieMutableDictionary> NewEmptySingleTrie(
   records->Init();
   return std::make_unique<SingleTrieMutableDictionary>(metadata, NewEmptyTrie(layout.trie_type, 6),
                                                        std::move(slots), std::move(records));
-}
-
-inline uint16_t Crc16(const std::string& text) {
-  const CRC* crc = CRC::Default(16, 0);
-  uint64_t lo = 0;
-  uint64_t hi = 0;
-  crc->Empty(&lo, &hi);
-  crc->Extend(&lo, &hi, text.data(), text.size());
-  return static_cast<uint16_t>(lo);
 }
 
 // One entry as an iterator shows it.

@@ -10,23 +10,24 @@ package com.plovix.android.apps.inputmethod.libs.hmm;
  * library's load hook looks this class up, which initialises it while the library is loading.
  */
 public final class EngineFactory implements AutoCloseable {
-  private long handle;
+  private final NativeHandle handle;
   private final DataManagerImpl dataManager;
   private final SettingManagerImpl settingManager;
 
   public EngineFactory() {
-    handle = nativeCreateEngineFactory();
-    dataManager = new DataManagerImpl(this, nativeGetDataManager(handle));
-    settingManager = new SettingManagerImpl(this, nativeGetSettingManager(handle));
+    long factory = nativeCreateEngineFactory();
+    handle = new NativeHandle(factory, EngineFactory::nativeDeleteEngineFactory);
+    dataManager = new DataManagerImpl(this, nativeGetDataManager(factory));
+    settingManager = new SettingManagerImpl(this, nativeGetSettingManager(factory));
   }
 
-  synchronized boolean isOpen() {
-    return handle != 0;
+  boolean isOpen() {
+    return handle() != 0;
   }
 
   /** The native handle; 0 once closed. */
-  public synchronized long handle() {
-    return handle;
+  public long handle() {
+    return handle.get();
   }
 
   public DataManagerImpl getDataManager() {
@@ -50,11 +51,8 @@ public final class EngineFactory implements AutoCloseable {
   }
 
   @Override
-  public synchronized void close() {
-    if (handle != 0) {
-      nativeDeleteEngineFactory(handle);
-      handle = 0;
-    }
+  public void close() {
+    handle.close();
   }
 
   static native long nativeCreateEngineFactory();

@@ -11,23 +11,20 @@ package com.plovix.android.apps.inputmethod.libs.hmm;
  * failure value.
  */
 public final class HmmEngineInterfaceImpl implements AutoCloseable {
-  private long handle;
+  private final NativeHandle handle;
 
   HmmEngineInterfaceImpl(long handle) {
-    this.handle = handle;
+    this.handle = new NativeHandle(handle, HmmEngineInterfaceImpl::nativeClose);
   }
 
   /** The native handle; 0 once closed. */
-  public synchronized long handle() {
-    return handle;
+  public long handle() {
+    return handle.get();
   }
 
   @Override
-  public synchronized void close() {
-    if (handle != 0) {
-      nativeClose(handle);
-      handle = 0;
-    }
+  public void close() {
+    handle.close();
   }
 
   public void refreshData() {

@@ -6,23 +6,20 @@ package com.plovix.android.apps.inputmethod.libs.hmm;
  */
 public final class MutableDictionaryAccessorInterfaceImpl
     implements MutableDictionaryAccessorInterface {
-  private long handle;
+  private final NativeHandle handle;
 
   MutableDictionaryAccessorInterfaceImpl(long handle) {
-    this.handle = handle;
+    this.handle = new NativeHandle(handle, MutableDictionaryAccessorInterfaceImpl::nativeClose);
   }
 
   /** The native handle; 0 once closed. */
-  public synchronized long handle() {
-    return handle;
+  public long handle() {
+    return handle.get();
   }
 
   @Override
-  public synchronized void close() {
-    if (handle != 0) {
-      nativeClose(handle);
-      handle = 0;
-    }
+  public void close() {
+    handle.close();
   }
 
   @Override
