@@ -87,7 +87,7 @@ uint64_t ComposedNGramModelReader::LoadModelFromBuffer(const MemoryChunk& image)
   const NestingScope scope;
   const char* data = image.data();
   const uint64_t size = image.size();
-  if (size == 0 || size % 8 != 0 || size < kHeaderSize) return 0;
+  if (size == 0 || size % kModelAlignment != 0 || size < kHeaderSize) return 0;
   const uint32_t num_sub_models = ReadU32(data, 0);
   if (size < kHeaderSize + kRecordSize * num_sub_models) return 0;
 
