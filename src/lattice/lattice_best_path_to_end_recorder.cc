@@ -17,7 +17,7 @@ void LatticeBestPathToEndRecorder::AddEdge(int start, int end, float score) {
   }
   if (start < 0 || end <= start || end >= kNoVertex) return;
   const bool indexed = end == last && static_cast<size_t>(start) < start_index_.size();
-  if (indexed && start_index_[start] >= 0) {
+  if (indexed && start_index_[start] != kNoPosition) {
     const size_t position = static_cast<size_t>(start_index_[start]);
     const RecorderEdge* recorded = lattice_.GetEdge(end, position);
     if (recorded != nullptr && recorded->start == start) {
@@ -46,7 +46,7 @@ void LatticeBestPathToEndRecorder::AddEdge(int start, int end, float score) {
 
 void LatticeBestPathToEndRecorder::IndexLastVertex(int v) {
   try {
-    start_index_.assign(static_cast<size_t>(v) + 1, -1);
+    start_index_.assign(static_cast<size_t>(v) + 1, kNoPosition);
   } catch (const std::bad_alloc&) {
     start_index_.clear();  // repeated pairs are then recorded as new edges and may be refused
     return;

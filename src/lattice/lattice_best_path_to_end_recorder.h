@@ -48,8 +48,12 @@ class LatticeBestPathToEndRecorder {
 
   std::vector<float> scores_;  // by vertex, while scores_valid_
   bool scores_valid_ = false;
+  // The start index's entry of a start without an edge to the last vertex.
+  static constexpr int32_t kNoPosition = -1;
+
   // Position, among the visible edges ending at the last vertex, of the edge from each start;
-  // -1 for none. Positions move when a full vertex is rearranged, so the index is rebuilt then.
+  // kNoPosition for none. Positions move when a full vertex is rearranged, so the index is
+  // rebuilt then.
   std::vector<int32_t> start_index_;
   Lattice<RecorderEdge> lattice_;
 };

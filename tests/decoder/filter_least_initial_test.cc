@@ -14,7 +14,7 @@ TokenEdge Edge(int start, int end, bool marked, bool confident, uint8_t length,
   TokenEdge edge;
   edge.start = static_cast<int16_t>(start);
   edge.end = static_cast<int16_t>(end);
-  edge.source.id = marked ? kMarkedTokenBit | 5 : 6;
+  edge.source.id = marked ? kTokenDecoderBit21 | 5 : 6;
   edge.output = edge.source;
   edge.output.language = language;
   edge.confident = confident;
@@ -58,13 +58,13 @@ TEST(LeastInitialTokenizeAdvisorTest, CountsGrowAndTruncate) {
   // Unknown vertices count one more than the vertex.
   EXPECT_EQ(advisor.CountAt(4), 5);
   EXPECT_EQ(advisor.CountAt(-3), -2);
-  EXPECT_EQ(advisor.GetCost(kMarkedTokenBit, 2, 4, 2), 0);
+  EXPECT_EQ(advisor.GetCost(kTokenDecoderBit21, 2, 4, 2), 0);
   EXPECT_TRUE(advisor.Update(0, 2, 4, 2));
   EXPECT_EQ(advisor.CountAt(4), 3);
   EXPECT_EQ(advisor.CountAt(3), 4);
-  EXPECT_EQ(advisor.GetCost(kMarkedTokenBit, 2, 4, 2), -2);
+  EXPECT_EQ(advisor.GetCost(kTokenDecoderBit21, 2, 4, 2), -2);
   // A worse way keeps the count.
-  EXPECT_TRUE(advisor.Update(kMarkedTokenBit, 2, 4, 2));
+  EXPECT_TRUE(advisor.Update(kTokenDecoderBit21, 2, 4, 2));
   EXPECT_EQ(advisor.CountAt(4), 3);
   advisor.Truncate(0);
   EXPECT_EQ(advisor.CountAt(0), 0);

@@ -23,8 +23,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
-constexpr int kDictionary = 4;
-constexpr int kConfident = 7;
+constexpr int kDictionary = proto::SubStateDecoderSetting::DICTIONARY_DECODER;
+constexpr int kConfident = proto::SubStateDecoderSetting::CONFIDENT_DECODER;
 
 // A provider that answers one state type for every state.
 class TypedProvider : public StateInfoProviderInterface {

@@ -16,8 +16,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
-constexpr int kDictionary = 4;
-constexpr int kT13n = 6;
+constexpr int kDictionary = proto::SubStateDecoderSetting::DICTIONARY_DECODER;
+constexpr int kT13n = proto::SubStateDecoderSetting::T13N_DICTIONARY_DECODER;
 
 // ni 0-1, hao 1-2: the pinyin words along them.
 class PinyinStates : public ::testing::Test {

@@ -93,7 +93,7 @@ TEST(TokenDecoderFilterTest, TokensOverBulkEdgesSkipTheLeastInitialFilter) {
   const auto dictionary = SmallDictionary(/*mark_a=*/true);
   proto::DecoderSetting setting = TokenDecoderHarness::Setting();
   setting.set_least_initial_filtering(true);
-  const uint32_t a = 1 | kMarkedTokenBit;
+  const uint32_t a = 1 | kTokenDecoderBit21;
   for (const bool bulk : {false, true}) {
     SCOPED_TRACE(bulk);
     TokenDecoderHarness harness("TokenDecoder");

@@ -64,8 +64,10 @@ TEST_F(LMBaseTest, WordListsMapBothWays) {
 
 TEST_F(LMBaseTest, HistoriesOfAReaderWithoutThemScoreEachWordAlone) {
   ScopedLogCapture capture;
+  // No words at all is still a missing word list.
   EXPECT_FLOAT_EQ(model_.GetSentenceCost(nullptr, 0, false, false), 0.0f);
-  EXPECT_TRUE(capture.messages().empty());
+  EXPECT_THAT(capture.messages(), ElementsAre("Check failed: words. "));
+  capture.Clear();
 
   // cat 4 + sat 4 + </s>, which has no tables: the default 16.
   const uint32_t words[] = {kCat, kSat};
@@ -104,11 +106,11 @@ TEST_F(LMBaseTest, DefaultsThatNoReaderImplementsSaySo) {
   model_.ResetStaticCache();
   model_.GetSentenceCost(nullptr, -1, false, false);
   model_.LookupNGrams({"cat"}, nullptr, nullptr);
-  EXPECT_THAT(
-      capture.messages(),
-      ElementsAre("Check failed: stats. ", "Cannot set parameter beam ( 3 ) ",
-                  "LookupNGramNextWords not implemented", "ResetStaticCache() is not implemented.",
-                  "Check failed: nwords >= 0 (-1 vs. 0)", "Check failed: costs. "));
+  EXPECT_THAT(capture.messages(),
+              ElementsAre("Check failed: stats. ", "Cannot set parameter beam ( 3 ) ",
+                          "LookupNGramNextWords not implemented",
+                          "ResetStaticCache() is not implemented.", "Check failed: words. ",
+                          "Check failed: nwords >= 0 (-1 vs. 0)", "Check failed: costs. "));
 }
 
 TEST(LanguageModelReaderBaseTest, OnlyTheBigramReadersHaveEntryCosts) {

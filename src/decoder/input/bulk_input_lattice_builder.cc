@@ -13,7 +13,7 @@ BulkInputLatticeBuilder::BulkInputLatticeBuilder(BulkInputLatticeBuilderDelegate
 
 void BulkInputLatticeBuilder::Reset() {
   nodes_.resize(1);
-  nodes_[0] = Node{"", kAnyLanguage, {}, -1};
+  nodes_[0] = Node{"", kAnyLanguage, {}, kNoNode};
   end_nodes_.clear();
 }
 

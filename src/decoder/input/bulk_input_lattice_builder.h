@@ -39,12 +39,15 @@ class BulkInputLatticeBuilderDelegate {
 
 class BulkInputLatticeBuilder {
  public:
+  // The parent of the root.
+  static constexpr int32_t kNoNode = -1;
+
   struct Node {
     std::string text;
     uint32_t language = kAnyLanguage;
     // In creation order.
     std::vector<int32_t> children;
-    int32_t parent = -1;
+    int32_t parent = kNoNode;
   };
 
   // The delegate is borrowed and must outlive the builder.

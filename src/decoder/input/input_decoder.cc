@@ -64,7 +64,8 @@ bool InputDecoder::BulkInput(std::span<const SourceTokenSequence> sequences, Ran
   if (range == nullptr) return false;
   const int last = lattice_.GetLastVertex();
   const bool fresh = range->start == last && range->end == last;
-  const bool pending = bulk_start_ != -1 && range->start == bulk_start_ && range->end == last;
+  const bool pending =
+      bulk_start_ != kNoBulkInput && range->start == bulk_start_ && range->end == last;
   if (!fresh && !pending) return false;
   if (range->start != bulk_start_) {
     ResetBulkInput();
@@ -132,7 +133,7 @@ void InputDecoder::ApplyDecoderSetting(const proto::DecoderSetting& setting) {
 }
 
 void InputDecoder::ResetBulkInput() {
-  bulk_start_ = -1;
+  bulk_start_ = kNoBulkInput;
   builder_.Reset();
 }
 

@@ -64,9 +64,13 @@ class InputDecoder : public BulkInputLatticeBuilderDelegate {
   bool LayOutBulkInput(std::span<const SourceTokenSequence> sequences, Range* range,
                        int32_t* first_changed);
 
+  // The bulk start of no pending bulk input.
+  static constexpr int32_t kNoBulkInput = -1;
+
   InputLattice lattice_;
   BulkInputLatticeBuilder builder_;
-  int32_t bulk_start_ = -1;
+  // The vertex at which the pending bulk input began.
+  int32_t bulk_start_ = kNoBulkInput;
   int32_t max_vertex_count_ = 0;
   int32_t first_changed_vertex_ = 0;
 };

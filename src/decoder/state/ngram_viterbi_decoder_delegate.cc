@@ -6,19 +6,13 @@
 #include "base/fast_log.h"
 
 namespace i18n_input::engine::hmm {
-namespace {
-
-// Base beam of a setting that names none.
-constexpr int32_t kDefaultBeam = 77;
-
-}  // namespace
-
 NGramViterbiDecoderDelegate::NGramViterbiDecoderDelegate()
     : log_weight_(static_cast<float>(std::log(double{kMinWeight}))),
       log_complement_weight_(static_cast<float>(std::log(double{1.0f - kMinWeight}))) {}
 
 void NGramViterbiDecoderDelegate::ApplyDecoderSetting(const proto::DecoderSetting& setting) {
-  beam_ = setting.has_ngram_beam_size() ? setting.ngram_beam_size() : kDefaultBeam;
+  // A setting that names no beam has the schema's default.
+  beam_ = setting.ngram_beam_size();
   const double weight = setting.ngram_weight();
   if (std::isnan(weight) || weight < kMinWeight) {
     weight_ = kMinWeight;

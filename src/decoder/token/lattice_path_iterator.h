@@ -26,25 +26,18 @@ class LatticePathIterator {
   // An empty path.
   LatticePathIterator() = default;
   LatticePathIterator(int end_vertex, std::span<const int16_t> entries, const Lattice* lattice)
-      : end_vertex_(end_vertex), entries_(entries), lattice_(lattice) {
+      : entries_(entries), lattice_(lattice) {
     Find(end_vertex);
   }
 
   bool Done() const { return edge_ == nullptr; }
   // The current edge; only while not `Done`.
   const Edge& edge() const { return *edge_; }
-  // The entry of the current edge: its position among the visible edges ending at its end.
-  int16_t position() const { return entries_[index_]; }
   void Next() {
     if (edge_ == nullptr) return;
     ++index_;
     Find(edge_->start);
   }
-
-  // The vertex the path ends at, and its entries, last edge first.
-  int end_vertex() const { return end_vertex_; }
-  std::span<const int16_t> entries() const { return entries_; }
-  size_t size() const { return entries_.size(); }
 
  private:
   void Find(int vertex) {
@@ -53,7 +46,6 @@ class LatticePathIterator {
                 : nullptr;
   }
 
-  int end_vertex_ = 0;
   std::span<const int16_t> entries_;
   const Lattice* lattice_ = nullptr;
   size_t index_ = 0;

@@ -10,7 +10,7 @@ constexpr uint8_t kUndecided = 0;
 constexpr uint8_t kKept = 2;
 
 int64_t Penalty(uint32_t token_id, int64_t penalty) {
-  return (token_id & kMarkedTokenBit) != 0 ? penalty : 0;
+  return (token_id & kTokenDecoderBit21) != 0 ? penalty : 0;
 }
 
 // Counts stay small: a vertex's count is at most the number of input edges before it.

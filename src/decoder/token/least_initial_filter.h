@@ -17,9 +17,6 @@
 
 namespace i18n_input::engine::hmm {
 
-// The token id bit of tokens that a tokenization counts (and that earn the path bonus).
-inline constexpr uint32_t kMarkedTokenBit = 1u << 21;
-
 class TokenizeAdvisor {
  public:
   virtual ~TokenizeAdvisor() = default;

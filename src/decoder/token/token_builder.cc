@@ -1,7 +1,5 @@
 #include "decoder/token/token_builder.h"
 
-#include <algorithm>
-
 #include <vector>
 
 namespace i18n_input::engine::hmm {

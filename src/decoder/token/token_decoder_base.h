@@ -83,7 +83,6 @@ class TokenDecoderBase : public LatticePathIteratorFactory<TokenEdge, InputEdge>
   const SeparatorManager& separators() const { return separators_; }
   const TokenLattice& token_lattice() const { return token_lattice_; }
   const EdgePathStore& path_store() const { return path_store_; }
-  const TokenDictionaryInterface* token_dictionary() const { return token_dictionary_; }
 
  protected:
   EdgePathStore& mutable_path_store() { return path_store_; }

@@ -30,7 +30,7 @@ LanguageModelReaderBase* NewBigramModelReader() { return new BigramModelReader()
 LanguageModelReaderBase* NewClassBigramModelReader() { return new ClassBigramModelReader(); }
 
 uint64_t BigramModelReader::LoadModelFromBuffer(const MemoryChunk& image) {
-  WordIDTable word_ids(word_ids_.reserved_id_count() == 8);
+  WordIDTable word_ids(word_ids_.has_classes());
   const uint64_t table_size = word_ids.Load(image);
   if (table_size == 0) return 0;
   MemoryChunk chunk = image.SubChunk(table_size, image.size() - table_size);
@@ -46,9 +46,10 @@ uint64_t BigramModelReader::LoadModelFromBuffer(const MemoryChunk& image) {
   if (num_successors < 0) return 0;
   const uint64_t body_size = tables_size + uint64_t{3} * static_cast<uint32_t>(num_successors);
   if (size < body_size) return 0;
-  const uint64_t trailer_at = RoundUpToAlignment(body_size, 8);
-  if (size < trailer_at + 8) {
-    LOG(ERROR) << "Chunk doesn't have enough data: " << size << " < " << trailer_at + 8;
+  const uint64_t trailer_at = RoundUpToAlignment(body_size, kModelAlignment);
+  if (size < trailer_at + sizeof kTrailer) {
+    LOG(ERROR) << "Chunk doesn't have enough data: " << size << " < "
+               << trailer_at + sizeof kTrailer;
     return 0;
   }
   if (ReadAt<uint64_t>(data, trailer_at) != kTrailer) {
@@ -72,7 +73,7 @@ uint64_t BigramModelReader::LoadModelFromBuffer(const MemoryChunk& image) {
   unknown_word_id_ = Reserved(WordIDTable::kUnknownWordIndex);
   sentence_begin_id_ = Reserved(WordIDTable::kSentenceBeginIndex);
   sentence_end_id_ = Reserved(WordIDTable::kSentenceEndIndex);
-  return RoundUpToAlignment(image.size(), 8);
+  return RoundUpToAlignment(image.size(), kModelAlignment);
 }
 
 uint32_t BigramModelReader::SuccessorEnd(uint32_t word) const {

@@ -26,7 +26,7 @@ ClassNGramModelReader::~ClassNGramModelReader() = default;
 uint64_t ClassNGramModelReader::LoadModelFromBuffer(const MemoryChunk& image) {
   uint64_t pos = 0;
   std::string metadata_bytes;
-  if (!ReadStringAligned(image.data(), image.size(), &pos, 8, &metadata_bytes)) {
+  if (!ReadStringAligned(image.data(), image.size(), &pos, kModelAlignment, &metadata_bytes)) {
     LOG(ERROR) << "Can't read meta data string";
     return 0;
   }
@@ -44,7 +44,7 @@ uint64_t ClassNGramModelReader::LoadModelFromBuffer(const MemoryChunk& image) {
     LOG(ERROR) << "Load word to class map fails";
     return 0;
   }
-  pos = map_start + RoundUpToAlignment(kMapHeaderSize + map.size(), 8);
+  pos = map_start + RoundUpToAlignment(kMapHeaderSize + map.size(), kModelAlignment);
   std::unique_ptr<BigramModelReader> inner;
   if (metadata.inner_model_type() == kClassBigramKind) {
     inner = std::make_unique<ClassBigramModelReader>();
@@ -74,7 +74,7 @@ uint64_t ClassNGramModelReader::LoadModelFromBuffer(const MemoryChunk& image) {
   inner_unknown_word_id_ = inner->GetUnknownWordId();
   inner_ = std::move(inner);
   delegate_ = inner_.get();
-  return RoundUpToAlignment(pos + used, 8);
+  return RoundUpToAlignment(pos + used, kModelAlignment);
 }
 
 ClassNGramModelReader::WordClass ClassNGramModelReader::ClassOf(uint32_t word) const {

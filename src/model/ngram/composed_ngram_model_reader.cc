@@ -17,8 +17,22 @@ const LanguageModelRegistration kRegistration("ComposedNGramModelReader",
                                               "ComposedNGramModelReader", __FILE__,
                                               &NewComposedNGramModelReader);
 
-constexpr uint64_t kHeaderSize = 12;
-constexpr uint64_t kRecordSize = 20;
+// The image's head, then one record per sub-model, as stored (u32 each, little-endian).
+struct Header {
+  uint32_t num_sub_models;
+  uint32_t base_offset;
+  uint32_t base_size;
+};
+struct PartRecord {
+  uint32_t offset;
+  uint32_t size;
+  uint32_t first_word_id;
+  uint32_t last_word_id;
+  uint32_t token_id;
+};
+constexpr uint64_t kHeaderSize = sizeof(Header);
+constexpr uint64_t kRecordSize = sizeof(PartRecord);
+static_assert(kHeaderSize == 12 && kRecordSize == 20);
 
 // How many composed loads are running on this thread, one inside the other. A part may name the
 // image that holds it, so nesting is bounded here rather than by the image.
@@ -32,8 +46,9 @@ class NestingScope {
   NestingScope& operator=(const NestingScope&) = delete;
 };
 
-uint32_t ReadU32(const char* data, uint64_t offset) {
-  uint32_t value;
+template <typename T>
+T ReadAt(const char* data, uint64_t offset) {
+  T value;
   std::memcpy(&value, data + offset, sizeof value);
   return value;
 }
@@ -87,22 +102,22 @@ uint64_t ComposedNGramModelReader::LoadModelFromBuffer(const MemoryChunk& image)
   const NestingScope scope;
   const char* data = image.data();
   const uint64_t size = image.size();
-  if (size == 0 || size % 8 != 0 || size < kHeaderSize) return 0;
-  const uint32_t num_sub_models = ReadU32(data, 0);
+  if (size == 0 || size % kModelAlignment != 0 || size < kHeaderSize) return 0;
+  const auto header = ReadAt<Header>(data, 0);
+  const uint32_t num_sub_models = header.num_sub_models;
   if (size < kHeaderSize + kRecordSize * num_sub_models) return 0;
 
   std::unique_ptr<LanguageModelReaderBase> base =
-      LoadPart(image, ReadU32(data, 4), ReadU32(data, 8));
+      LoadPart(image, header.base_offset, header.base_size);
   if (base == nullptr) return 0;
   std::vector<std::unique_ptr<LanguageModelReaderBase>> sub_models;
   std::vector<SubModelRange> ranges;
   sub_models.reserve(num_sub_models);
   ranges.reserve(num_sub_models);
   for (uint32_t i = 0; i < num_sub_models; ++i) {
-    const uint64_t record = kHeaderSize + kRecordSize * i;
-    ranges.push_back(
-        {ReadU32(data, record + 8), ReadU32(data, record + 12), ReadU32(data, record + 16)});
-    sub_models.push_back(LoadPart(image, ReadU32(data, record), ReadU32(data, record + 4)));
+    const auto record = ReadAt<PartRecord>(data, kHeaderSize + kRecordSize * i);
+    ranges.push_back({record.first_word_id, record.last_word_id, record.token_id});
+    sub_models.push_back(LoadPart(image, record.offset, record.size));
     if (sub_models.back() == nullptr) return 0;
   }
   std::vector<uint32_t> tokens;

@@ -145,11 +145,9 @@ void LMBase::LookupNextWordsWithHistory(const History* history, int max_results,
 
 float LMBase::GetSentenceCost(const uint32_t* words, int nwords, bool with_begin,
                               bool with_end) const {
+  CHECK(words);
   CHECK_GE(nwords, 0);
-  if (nwords > 0 && words == nullptr) {
-    CHECK_FAILED(words);
-    return 0.0f;
-  }
+  if (nwords > 0 && words == nullptr) return 0.0f;
   History history = with_begin ? GetSentenceStartHistory() : GetInitialHistory();
   double sum = 0.0;
   for (int i = 0; i < nwords; ++i)

@@ -4,11 +4,13 @@
 #include <new>
 
 #include "base/string_util.h"
+#include "model/ngram/language_model_reader_base.h"
 #include "storage/framing.h"
 
 namespace i18n_input::engine::hmm {
 
-WordIDTable::WordIDTable(bool with_classes) : reserved_id_count_(with_classes ? 8 : 6) {}
+WordIDTable::WordIDTable(bool with_classes)
+    : reserved_id_count_(with_classes ? kClassReservedIdCount : kReservedIdCount) {}
 
 WordIDTable::~WordIDTable() = default;
 WordIDTable::WordIDTable(WordIDTable&&) noexcept = default;
@@ -29,7 +31,7 @@ uint64_t WordIDTable::Load(const MemoryChunk& image) {
     if (!ReadBytes(image.data(), image.size(), &pos, sizeof base_id, &base_id)) return 0;
     trie = std::make_unique<MarisaTrie>();
     const uint64_t used = trie->Load(image.SubChunk(pos, image.size() - pos));
-    const uint64_t padded = RoundUpToAlignment(used, 8);
+    const uint64_t padded = RoundUpToAlignment(used, kModelAlignment);
     if (used == 0 || padded > image.size() - pos) return 0;
     pos += padded;
   }

@@ -35,6 +35,9 @@ class WordIDTable {
     kLastClassIndex = 7,
   };
 
+  // The reserved ids of a plain table, and of one with class ids.
+  static constexpr uint32_t kReservedIdCount = 6;
+  static constexpr uint32_t kClassReservedIdCount = 8;
   static constexpr uint32_t kNoId = 0xffffffffu;
   // The word of class id (first class id + n) is this prefix followed by n in decimal.
   static constexpr char kClassPrefix[] = "!!!CLSTR_-0-";
@@ -57,11 +60,9 @@ class WordIDTable {
   // False, with `word` unchanged, for an id that names no word.
   bool IdToWord(uint32_t id, std::string* word) const;
 
-  uint32_t reserved_id_count() const { return reserved_id_count_; }
+  bool has_classes() const { return reserved_id_count_ == kClassReservedIdCount; }
 
  private:
-  bool has_classes() const { return reserved_id_count_ == 8; }
-
   uint32_t reserved_id_count_;
   MemoryChunk header_;
   uint32_t base_id_ = 0;
