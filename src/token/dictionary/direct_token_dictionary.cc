@@ -191,32 +191,13 @@ class DirectTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
   int32_t parent_position_ = 0;
 };
 
-DirectTokenDictionary::DirectTokenDictionary(CharacterTables tables) {
-  if (tables.first.size() != tables.second.size()) return;
+DirectTokenDictionary::DirectTokenDictionary(CharacterTables tables) { Adopt(std::move(tables)); }
+
+bool DirectTokenDictionary::Adopt(CharacterTables tables) {
+  if (tables.first.size() != tables.second.size()) return false;
   tables_ = std::move(tables);
   loaded_ = true;
-}
-
-uint64_t DirectTokenDictionary::Load(const MemoryChunk& image) {
-  const uint64_t consumed = CharacterTables::Read(image, &tables_);
-  if (consumed != 0) loaded_ = true;
-  return consumed;
-}
-
-bool DirectTokenDictionary::Save(StoragePersisterInterface* writer) const {
-  return loaded_ && writer != nullptr && tables_.Write(writer);
-}
-
-uint64_t DirectTokenDictionary::GetSerializedSize() const {
-  return loaded_ ? tables_.GetSerializedSize() : 0;
-}
-
-int32_t DirectTokenDictionary::GetCategory() const {
-  return loaded_ ? static_cast<int32_t>(tables_.category) : kNoCategory;
-}
-
-int32_t DirectTokenDictionary::GetLanguage() const {
-  return loaded_ ? static_cast<int32_t>(tables_.language) : kAnyLanguage;
+  return true;
 }
 
 TokenDictionaryIteratorPtr DirectTokenDictionary::NewIterator() const {

@@ -143,13 +143,6 @@ SimpleMappingTokenDictionary::SimpleMappingTokenDictionary(CharacterTables table
   Adopt(std::move(tables));
 }
 
-uint64_t SimpleMappingTokenDictionary::Load(const MemoryChunk& image) {
-  CharacterTables tables;
-  const uint64_t consumed = CharacterTables::Read(image, &tables);
-  if (consumed == 0 || !Adopt(std::move(tables))) return 0;
-  return consumed;
-}
-
 bool SimpleMappingTokenDictionary::Adopt(CharacterTables tables) {
   const FlatVector& characters = tables.first;
   const FlatVector& ids = tables.second;
@@ -171,22 +164,6 @@ bool SimpleMappingTokenDictionary::Adopt(CharacterTables tables) {
   tables_ = std::move(tables);
   loaded_ = true;
   return true;
-}
-
-bool SimpleMappingTokenDictionary::Save(StoragePersisterInterface* writer) const {
-  return loaded_ && writer != nullptr && tables_.Write(writer);
-}
-
-uint64_t SimpleMappingTokenDictionary::GetSerializedSize() const {
-  return loaded_ ? tables_.GetSerializedSize() : 0;
-}
-
-int32_t SimpleMappingTokenDictionary::GetCategory() const {
-  return loaded_ ? static_cast<int32_t>(tables_.category) : kNoCategory;
-}
-
-int32_t SimpleMappingTokenDictionary::GetLanguage() const {
-  return loaded_ ? static_cast<int32_t>(tables_.language) : kAnyLanguage;
 }
 
 TokenDictionaryIteratorPtr SimpleMappingTokenDictionary::NewIterator() const {
