@@ -55,7 +55,7 @@ class SimpleMappingTokenDictionary::Iterator : public SinglePushIterator {
   std::string searched_;
 };
 
-// Every stored edge is a node. Node handle: position << 16 | level.
+// Every stored edge is a node, and its handle is the edge's.
 class SimpleMappingTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
  public:
   explicit BFSIterator(const SimpleMappingTokenDictionary* dictionary) : dictionary_(dictionary) {}
@@ -72,7 +72,7 @@ class SimpleMappingTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
   bool GetCurrentNode(uint64_t* handle) override {
     if (handle == nullptr || Done()) return false;
     *handle =
-        uint64_t{static_cast<uint32_t>(position_)} << 16 | static_cast<uint32_t>(current_level_);
+        NodeHandle::OfEdge(static_cast<uint32_t>(current_level_), static_cast<uint32_t>(position_));
     return true;
   }
 
@@ -132,7 +132,9 @@ class SimpleMappingTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
   }
 
   const Edge* EdgeOf(uint64_t handle) const {
-    return handle >> 32 != 0 ? nullptr : Find(handle & 0xffff, handle >> 16 & 0xffff);
+    uint32_t level;
+    uint32_t position;
+    return NodeHandle::EdgeOf(handle, &level, &position) ? Find(level, position) : nullptr;
   }
 
   const SimpleMappingTokenDictionary* dictionary_;
