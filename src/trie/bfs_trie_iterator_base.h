@@ -97,8 +97,6 @@ class BFSTrieIteratorBase : public TrieInterface::BFSIterator {
   virtual bool EntryHasValue() = 0;
 
   bool prefix_mode() const { return mode_ == TrieInterface::kPrefixMatch; }
-  int32_t current_level() const { return current_level_; }
-  int32_t current_index() const { return current_index_; }
 
   // The concatenated edge texts of the path that ends at the node of `level`.
   void RebuildKey(uint32_t level, const Node& node, std::string* key) const;
