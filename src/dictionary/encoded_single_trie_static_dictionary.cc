@@ -67,7 +67,7 @@ class DecodingIterator : public Interface {
   bool encodes_search_;
 };
 
-class IteratorWrapper final : public DecodingIterator<DictionaryInterface::Iterator> {
+class DictionaryIteratorWrapper final : public DecodingIterator<DictionaryInterface::Iterator> {
  public:
   using DecodingIterator::DecodingIterator;
 
@@ -83,7 +83,8 @@ class IteratorWrapper final : public DecodingIterator<DictionaryInterface::Itera
   void Reset() override { inner().Reset(); }
 };
 
-class BFSIteratorWrapper final : public DecodingIterator<DictionaryInterface::BFSIterator> {
+class DictionaryBFSIteratorWrapper final
+    : public DecodingIterator<DictionaryInterface::BFSIterator> {
  public:
   using DecodingIterator::DecodingIterator;
 
@@ -182,25 +183,28 @@ bool EncodedSingleTrieStaticDictionary::IsReadOnly() const {
 DictionaryInterface::IteratorPtr EncodedSingleTrieStaticDictionary::NewKeyIterator(
     uint32_t type) const {
   if (dictionary_ == nullptr) return nullptr;
-  return Wrap<IteratorWrapper>(dictionary_->NewKeyIterator(type), encoding_.get(), false);
+  return Wrap<DictionaryIteratorWrapper>(dictionary_->NewKeyIterator(type), encoding_.get(), false);
 }
 
 DictionaryInterface::IteratorPtr EncodedSingleTrieStaticDictionary::NewValueIterator(
     uint32_t type) const {
   if (dictionary_ == nullptr) return nullptr;
-  return Wrap<IteratorWrapper>(dictionary_->NewValueIterator(type), encoding_.get(), true);
+  return Wrap<DictionaryIteratorWrapper>(dictionary_->NewValueIterator(type), encoding_.get(),
+                                         true);
 }
 
 DictionaryInterface::BFSIteratorPtr EncodedSingleTrieStaticDictionary::NewBFSKeyIterator(
     const TrieInterface::BFSIteratorOptions& options) const {
   if (dictionary_ == nullptr) return nullptr;
-  return Wrap<BFSIteratorWrapper>(dictionary_->NewBFSKeyIterator(options), encoding_.get(), false);
+  return Wrap<DictionaryBFSIteratorWrapper>(dictionary_->NewBFSKeyIterator(options),
+                                            encoding_.get(), false);
 }
 
 DictionaryInterface::BFSIteratorPtr EncodedSingleTrieStaticDictionary::NewBFSValueIterator(
     const TrieInterface::BFSIteratorOptions& options) const {
   if (dictionary_ == nullptr) return nullptr;
-  return Wrap<BFSIteratorWrapper>(dictionary_->NewBFSValueIterator(options), encoding_.get(), true);
+  return Wrap<DictionaryBFSIteratorWrapper>(dictionary_->NewBFSValueIterator(options),
+                                            encoding_.get(), true);
 }
 
 bool EncodedSingleTrieStaticDictionary::GetKeyById(uint64_t id, std::string* key) const {

@@ -196,9 +196,9 @@ TrieInterface::IteratorPtr DATrie::NewIterator(uint32_t type) const {
   if (!loaded_) return nullptr;
   switch (type) {
     case kExactMatch:
-      return IteratorPtr(new DATrieExactMatchIterator(this));
+      return IteratorPtr(new DATrie::ExactMatchIterator(this));
     case kPrefixMatch:
-      return IteratorPtr(new DATriePrefixMatchIterator(this));
+      return IteratorPtr(new DATrie::PrefixMatchIterator(this));
     default:
       return nullptr;
   }
@@ -208,9 +208,9 @@ TrieInterface::BFSIteratorPtr DATrie::NewBFSIterator(const BFSIteratorOptions& o
   if (!loaded_) return nullptr;
   switch (options.type) {
     case kExactMatch:
-      return BFSIteratorPtr(new DATrieBFSExactMatchIterator(this, options));
+      return BFSIteratorPtr(new DATrie::BFSExactMatchIterator(this, options));
     case kPrefixMatch:
-      return BFSIteratorPtr(new DATrieBFSPrefixIterator(this, options));
+      return BFSIteratorPtr(new DATrie::BFSPrefixIterator(this, options));
     default:
       return nullptr;
   }

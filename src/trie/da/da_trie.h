@@ -22,6 +22,13 @@ namespace i18n_input::engine::hmm {
 
 class DATrie : public TrieInterface {
  public:
+  class IteratorBase;
+  class ExactMatchIterator;
+  class PrefixMatchIterator;
+  class BFSIteratorBase;
+  class BFSExactMatchIterator;
+  class BFSPrefixIterator;
+
   DATrie() = default;
   ~DATrie() override = default;
   DATrie(const DATrie&) = delete;
