@@ -42,7 +42,7 @@ class ImageValidator {
       const uint8_t byte = CodeToByte(code);
       if (byte <= CodeToByte(code - 1) || ByteToCode(byte) != code) return false;
     }
-    for (uint32_t byte = 1; byte < 256; ++byte) {
+    for (uint32_t byte = 1; byte < da::kNumLabels; ++byte) {
       const uint8_t code = ByteToCode(byte);
       if (code != 0 && (code >= size || CodeToByte(code) != byte)) return false;
     }
@@ -148,7 +148,7 @@ uint64_t DATrie::Load(const MemoryChunk& image) {
   const char* header = image.data() + da::kHeaderOffset;
   const uint32_t n = da::LoadU32(header + da::kNumUnitsField);
   const uint32_t alphabet = da::LoadU32(header + da::kAlphabetSizeField);
-  if (n < da::kMinUnits || n > da::kMaxUnits || alphabet < 1 || alphabet > 256) return 0;
+  if (n < da::kMinUnits || n > da::kMaxUnits || alphabet < 1 || alphabet > da::kNumLabels) return 0;
   const uint64_t total = da::kUnitsOffset + uint64_t{n} * da::kUnitSize;
   if (size < total) return 0;
 
@@ -228,7 +228,7 @@ bool DATrie::GetKey(uint32_t id, std::string* key) const {
     const uint32_t g = u.Parent(p);
     if (g == 0 || count == da::kMaxDepth) return false;
     const int64_t label = int64_t{p} - u.base(g);
-    if (label < 1 || label > 255) return false;
+    if (label < 1 || label > da::kMaxLabel) return false;
     labels[count++] = static_cast<char>(label);
     p = g;
   }
@@ -359,7 +359,7 @@ uint32_t DATrie::NextKeyAfter(uint32_t key_end, uint32_t prefix_unit) const {
   uint32_t p = u.Parent(key_end);
   for (int steps = 0; p != 0 && steps <= da::kMaxDepth; ++steps) {
     const int64_t label = int64_t{x} - u.base(p);
-    if (label < 0 || label > 255) return 0;
+    if (label < 0 || label > da::kMaxLabel) return 0;
     for (uint32_t code = CodeOfByte(static_cast<uint8_t>(label)) + 1u; code < codes; ++code) {
       const uint32_t y = u.Child(p, ByteOfCode(code));
       if (!u.IsChild(p, y)) continue;

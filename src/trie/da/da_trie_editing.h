@@ -35,7 +35,7 @@ class DATrieEditing {
  private:
   // At most one label per byte value.
   struct Labels {
-    uint8_t label[256];
+    uint8_t label[da::kNumLabels];
     uint32_t count = 0;
   };
 

@@ -51,6 +51,9 @@ inline constexpr uint32_t kGrowthStep = 256;
 inline constexpr uint32_t kFreeListHead = 0;
 inline constexpr uint32_t kRoot = 1;
 inline constexpr uint8_t kEndLabel = 0;
+// Labels are bytes: a node has at most this many children, at base + 0 ... base + kMaxLabel.
+inline constexpr uint32_t kNumLabels = 256;
+inline constexpr int64_t kMaxLabel = kNumLabels - 1;
 
 // Keys are at most this long; with the end label a path has at most 64 steps below the root.
 inline constexpr uint64_t kMaxKeyLength = 63;
