@@ -28,12 +28,6 @@ using dictionary_utils::kSelfValuePosition;
 constexpr uint64_t kValueIdBytes = sizeof(uint32_t);
 constexpr uint32_t kValueFlag = 1;
 
-uint32_t ReadU32(const char* bytes) {
-  uint32_t value;
-  std::memcpy(&value, bytes, sizeof(value));
-  return value;
-}
-
 DictionaryInterface* NewSingleTrieStaticDictionary() { return new SingleTrieStaticDictionary; }
 
 const DictionaryRegisterer::Registration kRegistration = DictionaryRegisterer::Register(
@@ -276,7 +270,7 @@ bool SingleTrieStaticDictionary::GetRange(uint32_t trie_id, Range* range) const 
   *range = {};
   if (!trie_->GetValue(trie_id, 0, &value) || value.size() == 0) return true;
   if (value.size() < sizeof(uint32_t)) return false;
-  const uint32_t packed = ReadU32(value.data());
+  const uint32_t packed = LoadUnaligned<uint32_t>(value.data());
   *range = {packed >> kNumValuesPerKeyBits, packed & kPositionMask};
   return true;
 }
@@ -295,7 +289,8 @@ bool SingleTrieStaticDictionary::GetEntryValueId(uint32_t index, uint32_t* value
   if (header_.compacted != 0) {
     *value_id = compact_nodes_.Get(index);
   } else {
-    *value_id = ReadU32(node_vector_chunk_.data() + uint64_t{index} * kValueIdBytes);
+    *value_id =
+        LoadUnaligned<uint32_t>(node_vector_chunk_.data() + uint64_t{index} * kValueIdBytes);
   }
   return true;
 }

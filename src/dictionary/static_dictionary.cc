@@ -25,12 +25,6 @@ using dictionary_utils::kPositionMask;
 constexpr uint64_t kValueIdBytes = sizeof(uint32_t);
 constexpr uint64_t kFingerprintBytes = sizeof(uint16_t);
 
-uint32_t ReadU32(const char* bytes) {
-  uint32_t value;
-  std::memcpy(&value, bytes, sizeof(value));
-  return value;
-}
-
 DictionaryInterface* NewStaticDictionary() { return new StaticDictionary; }
 
 const DictionaryRegisterer::Registration kRegistration =
@@ -276,7 +270,7 @@ bool StaticDictionary::GetEntryValueId(uint32_t entry, uint32_t* value_id) const
     *value_id = compact_nodes_.Get(entry);
     return true;
   }
-  *value_id = ReadU32(node_table_.data() + uint64_t{entry} * kValueIdBytes);
+  *value_id = LoadUnaligned<uint32_t>(node_table_.data() + uint64_t{entry} * kValueIdBytes);
   return true;
 }
 

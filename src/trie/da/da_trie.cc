@@ -36,7 +36,7 @@ class ImageValidator {
   }
 
   bool CodeTablesAgree() const {
-    const uint32_t size = da::LoadU32(header_ + da::kAlphabetSizeField);
+    const uint32_t size = LoadUnaligned<uint32_t>(header_ + da::kAlphabetSizeField);
     if (CodeToByte(0) != 0 || ByteToCode(0) != 0) return false;
     for (uint32_t code = 1; code < size; ++code) {
       const uint8_t byte = CodeToByte(code);
@@ -146,8 +146,8 @@ uint64_t DATrie::Load(const MemoryChunk& image) {
     return 0;
   }
   const char* header = image.data() + da::kHeaderOffset;
-  const uint32_t n = da::LoadU32(header + da::kNumUnitsField);
-  const uint32_t alphabet = da::LoadU32(header + da::kAlphabetSizeField);
+  const uint32_t n = LoadUnaligned<uint32_t>(header + da::kNumUnitsField);
+  const uint32_t alphabet = LoadUnaligned<uint32_t>(header + da::kAlphabetSizeField);
   if (n < da::kMinUnits || n > da::kMaxUnits || alphabet < 1 || alphabet > da::kNumLabels) return 0;
   const uint64_t total = da::kUnitsOffset + uint64_t{n} * da::kUnitSize;
   if (size < total) return 0;
@@ -156,7 +156,7 @@ uint64_t DATrie::Load(const MemoryChunk& image) {
   candidate.header_ = image.SubChunk(da::kHeaderOffset, da::kHeaderSize);
   candidate.units_ = image.SubChunk(da::kUnitsOffset, uint64_t{n} * da::kUnitSize);
   if (candidate.header_.size() != da::kHeaderSize || candidate.units_.size() == 0) return 0;
-  if (candidate.Checksum() != da::LoadU64(image.data() + da::kMagicSize)) return 0;
+  if (candidate.Checksum() != LoadUnaligned<uint64_t>(image.data() + da::kMagicSize)) return 0;
   try {
     if (!ImageValidator(header, candidate.units()).Validate()) return 0;
   } catch (const std::bad_alloc&) {
@@ -241,7 +241,7 @@ bool DATrie::WriteValue(uint32_t word, MemoryChunk* value) {
   if (value->size() != sizeof(word) && !value->Resize(sizeof(word))) return false;
   char* bytes = value->mutable_data();
   if (bytes == nullptr) return false;
-  da::StoreU32(bytes, word);
+  StoreUnaligned<uint32_t>(bytes, word);
   return true;
 }
 

@@ -81,7 +81,9 @@ class DATrie : public TrieInterface {
   friend class DATrieEditing;
 
   da::ConstUnits units() const;
-  uint32_t HeaderU32(uint64_t field) const { return da::LoadU32(header_.data() + field); }
+  uint32_t HeaderU32(uint64_t field) const {
+    return LoadUnaligned<uint32_t>(header_.data() + field);
+  }
   uint32_t num_units() const { return HeaderU32(da::kNumUnitsField); }
   uint32_t alphabet_size() const { return HeaderU32(da::kAlphabetSizeField); }
   uint8_t ByteOfCode(uint32_t code) const {

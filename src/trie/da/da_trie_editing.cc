@@ -16,7 +16,7 @@ namespace {
 
 bool ReadValueWord(const MemoryChunk& value, uint32_t* word) {
   if (value.size() < sizeof(uint32_t)) return false;
-  *word = da::LoadU32(value.data());
+  *word = LoadUnaligned<uint32_t>(value.data());
   return true;
 }
 
@@ -44,14 +44,14 @@ bool DATrie::Initialize(const uint8_t* alphabet, uint64_t count, uint8_t wildcar
     h[da::kCodeToByteTable + codes] = static_cast<char>(byte);
     ++codes;
   }
-  da::StoreU32(h + da::kWildcardField, wildcard);
-  da::StoreU32(h + da::kNumUnitsField, da::kMinUnits);
-  da::StoreU32(h + da::kAlphabetSizeField, codes);
+  StoreUnaligned<uint32_t>(h + da::kWildcardField, wildcard);
+  StoreUnaligned<uint32_t>(h + da::kNumUnitsField, da::kMinUnits);
+  StoreUnaligned<uint32_t>(h + da::kAlphabetSizeField, codes);
 
   // Units 2 to 255 are free, linked in order through unit 0; unit 1 is the root.
   auto set = [u](uint32_t i, int64_t base, int64_t check) {
-    da::StoreI32(u + uint64_t{i} * da::kUnitSize, static_cast<int32_t>(base));
-    da::StoreI32(u + uint64_t{i} * da::kUnitSize + 4, static_cast<int32_t>(check));
+    StoreUnaligned<int32_t>(u + uint64_t{i} * da::kUnitSize, static_cast<int32_t>(base));
+    StoreUnaligned<int32_t>(u + uint64_t{i} * da::kUnitSize + 4, static_cast<int32_t>(check));
   };
   const uint32_t last = da::kMinUnits - 1;
   set(kFreeListHead, -int64_t{last}, -2);
@@ -80,7 +80,7 @@ bool DATrie::Update(const char* key, uint64_t length, uint32_t value) {
   if (end == 0) return false;
   char* units = units_.mutable_data();
   if (units == nullptr) return false;
-  da::StoreU32(units + uint64_t{end} * da::kUnitSize, value);
+  StoreUnaligned<uint32_t>(units + uint64_t{end} * da::kUnitSize, value);
   return true;
 }
 
