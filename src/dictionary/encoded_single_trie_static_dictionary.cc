@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/logging.h"
+#include "dictionary/forwarded_bfs_queries.h"
 #include "dictionary/trie_image.h"
 #include "storage/framing.h"
 
@@ -84,9 +85,9 @@ class DictionaryIteratorWrapper final : public DecodingIterator<DictionaryInterf
 };
 
 class DictionaryBFSIteratorWrapper final
-    : public DecodingIterator<DictionaryInterface::BFSIterator> {
+    : public ForwardedBFSQueries<DecodingIterator<DictionaryInterface::BFSIterator>> {
  public:
-  using DecodingIterator::DecodingIterator;
+  using ForwardedBFSQueries::ForwardedBFSQueries;
 
   // An edge whose text the encoding cannot hold extends nothing.
   void Expand(const BFSExpandEdge& edge) override {
@@ -101,22 +102,6 @@ class DictionaryBFSIteratorWrapper final
     inner().Expand(encoded);
   }
   bool MoveToLevel(int32_t level) override { return inner().MoveToLevel(level); }
-  void Rollback(int32_t level) override { inner().Rollback(level); }
-  bool GetCurrentNode(uint32_t* node) override { return inner().GetCurrentNode(node); }
-  bool GetEdgePath(uint32_t node, std::vector<std::pair<uint32_t, uint32_t>>* path) override {
-    return inner().GetEdgePath(node, path);
-  }
-  bool GetNodeInfo(uint32_t node, std::pair<uint32_t, uint32_t>* info) override {
-    return inner().GetNodeInfo(node, info);
-  }
-  bool GetNodeScore(uint32_t node, float* score) override {
-    return inner().GetNodeScore(node, score);
-  }
-  bool HasValue() override { return inner().HasValue(); }
-  void SetPruner(BFSPrunerInterface* pruner) override { inner().SetPruner(pruner); }
-  void SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter) override {
-    inner().SetPrefixArbiter(arbiter);
-  }
 };
 
 template <typename Wrapper, typename Inner>

@@ -87,7 +87,7 @@ class KeyCursor : public Interface {
     }
   }
 
-  TrieIterator& trie_iterator() { return *trie_iterator_; }
+  TrieIterator& inner() { return *trie_iterator_; }
 
  private:
   bool OnEntry() { return on_entry_ && !trie_iterator_->Done(); }

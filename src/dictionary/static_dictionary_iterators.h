@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_interface.h"
+#include "dictionary/forwarded_bfs_queries.h"
 #include "dictionary/static_dictionary.h"
 #include "trie/trie_interface.h"
 
@@ -79,7 +80,7 @@ class KeyCursor : public Interface {
     }
   }
 
-  TrieIterator& trie_iterator() { return *trie_iterator_; }
+  TrieIterator& inner() { return *trie_iterator_; }
 
  private:
   // The entry index that the cursor stands on; false when it stands on none.
@@ -149,7 +150,7 @@ class ValueCursor : public Interface {
       }
     }
   }
-  TrieIterator& trie_iterator() { return *trie_iterator_; }
+  TrieIterator& inner() { return *trie_iterator_; }
 
  private:
   static constexpr bool kMarksValues = requires(const Dictionary& dictionary, uint32_t id) {
@@ -167,50 +168,31 @@ class DepthFirst : public Cursor {
   using Cursor::Cursor;
 
   bool Extend(const char* bytes, uint64_t length) override {
-    const bool extended = this->trie_iterator().Extend(bytes, length);
+    const bool extended = this->inner().Extend(bytes, length);
     if (extended) this->SkipToValidKey();
     return extended;
   }
   bool Pop() override {
     this->ClearRange();
-    return this->trie_iterator().Pop();
+    return this->inner().Pop();
   }
-  uint64_t GetDepth() override { return this->trie_iterator().GetDepth(); }
+  uint64_t GetDepth() override { return this->inner().GetDepth(); }
   void Reset() override {
-    this->trie_iterator().Reset();
+    this->inner().Reset();
     this->ClearRange();
   }
 };
 
 // The breadth-first moves and the lattice queries over a cursor.
 template <typename Cursor>
-class BreadthFirst : public Cursor {
+class BreadthFirst : public ForwardedBFSQueries<Cursor> {
  public:
-  using Cursor::Cursor;
+  using ForwardedBFSQueries<Cursor>::ForwardedBFSQueries;
 
-  void Expand(const BFSExpandEdge& edge) override { this->trie_iterator().Expand(edge); }
   bool MoveToLevel(int32_t level) override {
-    const bool moved = this->trie_iterator().MoveToLevel(level);
+    const bool moved = this->inner().MoveToLevel(level);
     this->SkipToValidKey();
     return moved;
-  }
-  void Rollback(int32_t level) override { this->trie_iterator().Rollback(level); }
-  bool GetCurrentNode(uint32_t* node) override {
-    return this->trie_iterator().GetCurrentNode(node);
-  }
-  bool GetEdgePath(uint32_t node, std::vector<std::pair<uint32_t, uint32_t>>* path) override {
-    return this->trie_iterator().GetEdgePath(node, path);
-  }
-  bool GetNodeInfo(uint32_t node, std::pair<uint32_t, uint32_t>* info) override {
-    return this->trie_iterator().GetNodeInfo(node, info);
-  }
-  bool GetNodeScore(uint32_t node, float* score) override {
-    return this->trie_iterator().GetNodeScore(node, score);
-  }
-  bool HasValue() override { return this->trie_iterator().HasValue(); }
-  void SetPruner(BFSPrunerInterface* pruner) override { this->trie_iterator().SetPruner(pruner); }
-  void SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter) override {
-    this->trie_iterator().SetPrefixArbiter(arbiter);
   }
 };
 
