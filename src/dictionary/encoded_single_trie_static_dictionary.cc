@@ -3,7 +3,6 @@
 #include <climits>
 #include <new>
 #include <utility>
-#include <vector>
 
 #include "base/logging.h"
 #include "dictionary/forwarded_bfs_queries.h"

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "dictionary/dictionary_interface.h"
 #include "dictionary/forwarded_bfs_queries.h"
