@@ -3,9 +3,9 @@
 #include <climits>
 #include <new>
 #include <utility>
-#include <vector>
 
 #include "base/logging.h"
+#include "dictionary/forwarded_bfs_queries.h"
 #include "dictionary/trie_image.h"
 #include "storage/framing.h"
 
@@ -67,7 +67,7 @@ class DecodingIterator : public Interface {
   bool encodes_search_;
 };
 
-class IteratorWrapper final : public DecodingIterator<DictionaryInterface::Iterator> {
+class DictionaryIteratorWrapper final : public DecodingIterator<DictionaryInterface::Iterator> {
  public:
   using DecodingIterator::DecodingIterator;
 
@@ -83,9 +83,10 @@ class IteratorWrapper final : public DecodingIterator<DictionaryInterface::Itera
   void Reset() override { inner().Reset(); }
 };
 
-class BFSIteratorWrapper final : public DecodingIterator<DictionaryInterface::BFSIterator> {
+class DictionaryBFSIteratorWrapper final
+    : public ForwardedBFSQueries<DecodingIterator<DictionaryInterface::BFSIterator>> {
  public:
-  using DecodingIterator::DecodingIterator;
+  using ForwardedBFSQueries::ForwardedBFSQueries;
 
   // An edge whose text the encoding cannot hold extends nothing.
   void Expand(const BFSExpandEdge& edge) override {
@@ -100,22 +101,6 @@ class BFSIteratorWrapper final : public DecodingIterator<DictionaryInterface::BF
     inner().Expand(encoded);
   }
   bool MoveToLevel(int32_t level) override { return inner().MoveToLevel(level); }
-  void Rollback(int32_t level) override { inner().Rollback(level); }
-  bool GetCurrentNode(uint32_t* node) override { return inner().GetCurrentNode(node); }
-  bool GetEdgePath(uint32_t node, std::vector<std::pair<uint32_t, uint32_t>>* path) override {
-    return inner().GetEdgePath(node, path);
-  }
-  bool GetNodeInfo(uint32_t node, std::pair<uint32_t, uint32_t>* info) override {
-    return inner().GetNodeInfo(node, info);
-  }
-  bool GetNodeScore(uint32_t node, float* score) override {
-    return inner().GetNodeScore(node, score);
-  }
-  bool HasValue() override { return inner().HasValue(); }
-  void SetPruner(BFSPrunerInterface* pruner) override { inner().SetPruner(pruner); }
-  void SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter) override {
-    inner().SetPrefixArbiter(arbiter);
-  }
 };
 
 template <typename Wrapper, typename Inner>
@@ -182,25 +167,28 @@ bool EncodedSingleTrieStaticDictionary::IsReadOnly() const {
 DictionaryInterface::IteratorPtr EncodedSingleTrieStaticDictionary::NewKeyIterator(
     uint32_t type) const {
   if (dictionary_ == nullptr) return nullptr;
-  return Wrap<IteratorWrapper>(dictionary_->NewKeyIterator(type), encoding_.get(), false);
+  return Wrap<DictionaryIteratorWrapper>(dictionary_->NewKeyIterator(type), encoding_.get(), false);
 }
 
 DictionaryInterface::IteratorPtr EncodedSingleTrieStaticDictionary::NewValueIterator(
     uint32_t type) const {
   if (dictionary_ == nullptr) return nullptr;
-  return Wrap<IteratorWrapper>(dictionary_->NewValueIterator(type), encoding_.get(), true);
+  return Wrap<DictionaryIteratorWrapper>(dictionary_->NewValueIterator(type), encoding_.get(),
+                                         true);
 }
 
 DictionaryInterface::BFSIteratorPtr EncodedSingleTrieStaticDictionary::NewBFSKeyIterator(
     const TrieInterface::BFSIteratorOptions& options) const {
   if (dictionary_ == nullptr) return nullptr;
-  return Wrap<BFSIteratorWrapper>(dictionary_->NewBFSKeyIterator(options), encoding_.get(), false);
+  return Wrap<DictionaryBFSIteratorWrapper>(dictionary_->NewBFSKeyIterator(options),
+                                            encoding_.get(), false);
 }
 
 DictionaryInterface::BFSIteratorPtr EncodedSingleTrieStaticDictionary::NewBFSValueIterator(
     const TrieInterface::BFSIteratorOptions& options) const {
   if (dictionary_ == nullptr) return nullptr;
-  return Wrap<BFSIteratorWrapper>(dictionary_->NewBFSValueIterator(options), encoding_.get(), true);
+  return Wrap<DictionaryBFSIteratorWrapper>(dictionary_->NewBFSValueIterator(options),
+                                            encoding_.get(), true);
 }
 
 bool EncodedSingleTrieStaticDictionary::GetKeyById(uint64_t id, std::string* key) const {

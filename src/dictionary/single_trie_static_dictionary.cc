@@ -15,6 +15,9 @@
 namespace i18n_input::engine::hmm {
 namespace {
 
+using static_dictionary_internal::IsMatchType;
+using static_dictionary_internal::WrapTrieIterator;
+
 using dictionary_utils::EntryPosition;
 using dictionary_utils::IdLow32;
 using dictionary_utils::IsEntryId;
@@ -24,14 +27,6 @@ using dictionary_utils::kSelfValuePosition;
 
 constexpr uint64_t kValueIdBytes = sizeof(uint32_t);
 constexpr uint32_t kValueFlag = 1;
-// The header's fields after the trie kind: two u32 and five flag bytes.
-constexpr uint64_t kHeaderFieldBytes = 2 * sizeof(uint32_t) + 5;
-
-uint32_t ReadU32(const char* bytes) {
-  uint32_t value;
-  std::memcpy(&value, bytes, sizeof(value));
-  return value;
-}
 
 DictionaryInterface* NewSingleTrieStaticDictionary() { return new SingleTrieStaticDictionary; }
 
@@ -39,36 +34,14 @@ const DictionaryRegisterer::Registration kRegistration = DictionaryRegisterer::R
     SingleTrieStaticDictionary::kClassName, "dictionary/single_trie_static_dictionary.h",
     NewPermanentCallback(&NewSingleTrieStaticDictionary));
 
-bool IsMatchType(uint32_t type) {
-  return type == DictionaryInterface::kExactMatch || type == DictionaryInterface::kPrefixMatch;
-}
-
-std::string EncodeHeaderFields(const SingleTrieStaticDictionary::Header& header) {
-  std::string bytes(kHeaderFieldBytes, '\0');
-  std::memcpy(bytes.data(), &header.num_entries, sizeof(uint32_t));
-  std::memcpy(bytes.data() + sizeof(uint32_t), &header.token_category, sizeof(uint32_t));
-  const uint8_t flags[] = {header.has_fingerprints, header.compacted, header.value_only,
-                           header.carried_flag, header.read_only_flag};
-  std::memcpy(bytes.data() + 2 * sizeof(uint32_t), flags, sizeof(flags));
-  return bytes;
-}
-
 bool ReadHeader(const MemoryChunk& image, uint64_t* pos,
                 SingleTrieStaticDictionary::Header* header) {
-  const char* data = image.data();
-  const uint64_t size = image.size();
   uint64_t at = *pos;
-  if (!ReadStringAligned(data, size, &at, kDictionaryAlignment, &header->trie_type) ||
-      !ReadBytes(data, size, &at, sizeof(uint32_t), &header->num_entries) ||
-      !ReadBytes(data, size, &at, sizeof(uint32_t), &header->token_category)) {
+  if (!ReadStringAligned(image.data(), image.size(), &at, kDictionaryAlignment,
+                         &header->trie_type) ||
+      !ReadHeaderFields(image, &at, header)) {
     return false;
   }
-  for (uint8_t* flag : {&header->has_fingerprints, &header->compacted, &header->value_only,
-                        &header->carried_flag, &header->read_only_flag}) {
-    if (!ReadBytes(data, size, &at, 1, flag)) return false;
-  }
-  at = RoundUpToAlignment(at, kDictionaryAlignment);
-  if (at > size) return false;
   *pos = at;
   return true;
 }
@@ -245,7 +218,7 @@ uint64_t SingleTrieStaticDictionary::GetSerializedSize() const {
   if (!loaded_) return 0;
   uint64_t size =
       RoundUpToAlignment(sizeof(uint32_t) + header_.trie_type.size(), kDictionaryAlignment) +
-      RoundUpToAlignment(kHeaderFieldBytes, kDictionaryAlignment);
+      RoundUpToAlignment(kStaticHeaderFieldBytes, kDictionaryAlignment);
   if (header_.value_only == 0) {
     size += SizedChunkBytes(node_vector_chunk_) + SizedChunkBytes(payload_table_);
     if (header_.compacted != 0) size += SizedChunkBytes(range_index_chunk_);
@@ -258,16 +231,12 @@ uint64_t SingleTrieStaticDictionary::GetSerializedSize() const {
 
 DictionaryInterface::IteratorPtr SingleTrieStaticDictionary::NewKeyIterator(uint32_t type) const {
   if (!loaded_ || header_.value_only != 0 || !IsMatchType(type)) return nullptr;
-  TrieInterface::IteratorPtr trie_iterator = trie_->NewIterator(type);
-  if (trie_iterator == nullptr) return nullptr;
-  return IteratorPtr(new KeyIterator(this, std::move(trie_iterator)));
+  return WrapTrieIterator<KeyIterator>(this, trie_->NewIterator(type));
 }
 
 DictionaryInterface::IteratorPtr SingleTrieStaticDictionary::NewValueIterator(uint32_t type) const {
   if (!loaded_ || !IsMatchType(type)) return nullptr;
-  TrieInterface::IteratorPtr trie_iterator = trie_->NewIterator(type);
-  if (trie_iterator == nullptr) return nullptr;
-  return IteratorPtr(new ValueIterator(this, std::move(trie_iterator)));
+  return WrapTrieIterator<ValueIterator>(this, trie_->NewIterator(type));
 }
 
 // A value-only dictionary has no keys to walk, so it gives no key iterator of either kind.
@@ -279,17 +248,13 @@ DictionaryInterface::BFSIteratorPtr SingleTrieStaticDictionary::NewBFSKeyIterato
     return nullptr;
   }
   if (header_.value_only != 0) return nullptr;
-  TrieInterface::BFSIteratorPtr trie_iterator = trie_->NewBFSIterator(options);
-  if (trie_iterator == nullptr) return nullptr;
-  return BFSIteratorPtr(new BFSKeyIterator(this, std::move(trie_iterator)));
+  return WrapTrieIterator<BFSKeyIterator>(this, trie_->NewBFSIterator(options));
 }
 
 DictionaryInterface::BFSIteratorPtr SingleTrieStaticDictionary::NewBFSValueIterator(
     const TrieInterface::BFSIteratorOptions& options) const {
   if (!loaded_ || !IsMatchType(options.type)) return nullptr;
-  TrieInterface::BFSIteratorPtr trie_iterator = trie_->NewBFSIterator(options);
-  if (trie_iterator == nullptr) return nullptr;
-  return BFSIteratorPtr(new BFSValueIterator(this, std::move(trie_iterator)));
+  return WrapTrieIterator<BFSValueIterator>(this, trie_->NewBFSIterator(options));
 }
 
 std::unique_ptr<keyboard::decoder::LexiconInterface>
@@ -305,7 +270,7 @@ bool SingleTrieStaticDictionary::GetRange(uint32_t trie_id, Range* range) const 
   *range = {};
   if (!trie_->GetValue(trie_id, 0, &value) || value.size() == 0) return true;
   if (value.size() < sizeof(uint32_t)) return false;
-  const uint32_t packed = ReadU32(value.data());
+  const uint32_t packed = LoadUnaligned<uint32_t>(value.data());
   *range = {packed >> kNumValuesPerKeyBits, packed & kPositionMask};
   return true;
 }
@@ -324,7 +289,8 @@ bool SingleTrieStaticDictionary::GetEntryValueId(uint32_t index, uint32_t* value
   if (header_.compacted != 0) {
     *value_id = compact_nodes_.Get(index);
   } else {
-    *value_id = ReadU32(node_vector_chunk_.data() + uint64_t{index} * kValueIdBytes);
+    *value_id =
+        LoadUnaligned<uint32_t>(node_vector_chunk_.data() + uint64_t{index} * kValueIdBytes);
   }
   return true;
 }

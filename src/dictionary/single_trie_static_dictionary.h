@@ -35,6 +35,7 @@
 #include <string>
 
 #include "dictionary/dictionary_interface.h"
+#include "dictionary/header_fields.h"
 #include "dictionary/single_trie_tables.h"
 #include "storage/flat_vector.h"
 #include "storage/memory_chunk.h"
@@ -46,15 +47,8 @@ class SingleTrieStaticDictionary : public DictionaryInterface {
  public:
   static constexpr char kClassName[] = "SingleTrieStaticDictionary";
 
-  struct Header {
+  struct Header : StaticHeaderFields {
     std::string trie_type;
-    uint32_t num_entries = 0;
-    uint32_t token_category = 0;
-    uint8_t has_fingerprints = 0;
-    uint8_t compacted = 0;
-    uint8_t value_only = 0;
-    uint8_t carried_flag = 1;
-    uint8_t read_only_flag = 1;
   };
 
   using Range = MappedBitVector::Range;

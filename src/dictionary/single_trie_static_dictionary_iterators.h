@@ -24,6 +24,8 @@ namespace single_trie_internal {
 template <typename Interface, typename TrieIterator>
 class KeyCursor : public Interface {
  public:
+  using DictionaryIterator = Interface;
+
   KeyCursor(const SingleTrieStaticDictionary* dictionary, ReleasedPtr<TrieIterator> trie_iterator)
       : dictionary_(dictionary), trie_iterator_(std::move(trie_iterator)) {}
 
@@ -85,7 +87,7 @@ class KeyCursor : public Interface {
     }
   }
 
-  TrieIterator& trie_iterator() { return *trie_iterator_; }
+  TrieIterator& inner() { return *trie_iterator_; }
 
  private:
   bool OnEntry() { return on_entry_ && !trie_iterator_->Done(); }
@@ -103,54 +105,6 @@ class KeyCursor : public Interface {
   bool on_entry_ = false;
 };
 
-// Stands on the trie strings that are values: the string is the value, its trie id the value id,
-// and it knows no key or payload.
-template <typename Interface, typename TrieIterator>
-class ValueCursor : public Interface {
- public:
-  ValueCursor(const SingleTrieStaticDictionary* dictionary, ReleasedPtr<TrieIterator> trie_iterator)
-      : dictionary_(dictionary), trie_iterator_(std::move(trie_iterator)) {}
-
-  bool GetKey(std::string* /*key*/) override { return false; }
-  bool GetValue(std::string* value) override { return trie_iterator_->GetKey(value); }
-  bool GetPayload(MemoryChunk* /*payload*/) override { return false; }
-  bool GetValueData(MemoryChunk* value_data) override {
-    uint32_t value_id;
-    return trie_iterator_->GetId(&value_id) && dictionary_->GetValueData(value_id, value_data);
-  }
-  bool GetId(uint64_t* id) override {
-    uint32_t value_id;
-    if (!trie_iterator_->GetId(&value_id)) return false;
-    if (id != nullptr) *id = value_id;
-    return true;
-  }
-  bool GetFingerprint(uint16_t* fingerprint) override {
-    uint32_t value_id;
-    return trie_iterator_->GetId(&value_id) &&
-           dictionary_->GetValueFingerprint(value_id, fingerprint);
-  }
-  bool Done() override { return trie_iterator_->Done(); }
-  void Next() override {
-    trie_iterator_->Next();
-    SkipToValidKey();
-  }
-
- protected:
-  void ClearRange() {}
-  // Passes over the strings that are not values.
-  void SkipToValidKey() {
-    uint32_t id;
-    while (!trie_iterator_->Done() && !(trie_iterator_->GetId(&id) && dictionary_->IsValue(id))) {
-      trie_iterator_->Next();
-    }
-  }
-  TrieIterator& trie_iterator() { return *trie_iterator_; }
-
- private:
-  const SingleTrieStaticDictionary* dictionary_;
-  ReleasedPtr<TrieIterator> trie_iterator_;
-};
-
 }  // namespace single_trie_internal
 
 class SingleTrieStaticDictionary::KeyIterator final
@@ -161,8 +115,8 @@ class SingleTrieStaticDictionary::KeyIterator final
 };
 
 class SingleTrieStaticDictionary::ValueIterator final
-    : public static_dictionary_internal::DepthFirst<single_trie_internal::ValueCursor<
-          DictionaryInterface::Iterator, TrieInterface::Iterator>> {
+    : public static_dictionary_internal::DepthFirst<static_dictionary_internal::ValueCursor<
+          SingleTrieStaticDictionary, DictionaryInterface::Iterator, TrieInterface::Iterator>> {
  public:
   using DepthFirst::DepthFirst;
 };
@@ -175,8 +129,9 @@ class SingleTrieStaticDictionary::BFSKeyIterator final
 };
 
 class SingleTrieStaticDictionary::BFSValueIterator final
-    : public static_dictionary_internal::BreadthFirst<single_trie_internal::ValueCursor<
-          DictionaryInterface::BFSIterator, TrieInterface::BFSIterator>> {
+    : public static_dictionary_internal::BreadthFirst<static_dictionary_internal::ValueCursor<
+          SingleTrieStaticDictionary, DictionaryInterface::BFSIterator,
+          TrieInterface::BFSIterator>> {
  public:
   using BreadthFirst::BreadthFirst;
 };

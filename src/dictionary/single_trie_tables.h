@@ -24,7 +24,6 @@ class BitmapIndexedVector {
 
   // Whether id `id` has a record; false past the bitmap.
   bool Has(uint64_t id) const { return bitmap_.Get(id); }
-  uint64_t num_ids() const { return bitmap_.size(); }
   // The record of id `id`, a view of the image, when the bitmap marks it.
   bool GetRecord(uint64_t id, MemoryChunk* record) const;
   // The `width` bytes at the place of id `id` in records of that width, whether or not the

@@ -13,6 +13,9 @@
 namespace i18n_input::engine::hmm {
 namespace {
 
+using static_dictionary_internal::IsMatchType;
+using static_dictionary_internal::WrapTrieIterator;
+
 using dictionary_utils::EntryPosition;
 using dictionary_utils::IdLow32;
 using dictionary_utils::IsEntryId;
@@ -22,23 +25,13 @@ using dictionary_utils::kPositionMask;
 constexpr uint64_t kValueIdBytes = sizeof(uint32_t);
 constexpr uint64_t kFingerprintBytes = sizeof(uint16_t);
 
-uint32_t ReadU32(const char* bytes) {
-  uint32_t value;
-  std::memcpy(&value, bytes, sizeof(value));
-  return value;
-}
-
 DictionaryInterface* NewStaticDictionary() { return new StaticDictionary; }
 
 const DictionaryRegisterer::Registration kRegistration =
     DictionaryRegisterer::Register(StaticDictionary::kClassName, "dictionary/static_dictionary.h",
                                    NewPermanentCallback(&NewStaticDictionary));
 
-bool IsMatchType(uint32_t type) {
-  return type == DictionaryInterface::kExactMatch || type == DictionaryInterface::kPrefixMatch;
-}
-
-// The header's fields in image order, for both directions.
+// The trie kinds, each a u32 length and its bytes, then the shared fields.
 void AppendU32(std::string* out, uint32_t value) {
   out->append(reinterpret_cast<const char*>(&value), sizeof(value));
 }
@@ -49,31 +42,16 @@ std::string EncodeHeader(const StaticDictionary::Header& header) {
   bytes += header.key_trie_type;
   AppendU32(&bytes, static_cast<uint32_t>(header.value_trie_type.size()));
   bytes += header.value_trie_type;
-  AppendU32(&bytes, header.num_entries);
-  AppendU32(&bytes, header.token_category);
-  for (uint8_t flag : {header.has_fingerprints, header.compacted, header.value_only,
-                       header.carried_flag, header.read_only_flag}) {
-    bytes.push_back(static_cast<char>(flag));
-  }
-  return bytes;
+  return bytes + EncodeHeaderFields(header);
 }
 
 bool ReadHeader(const MemoryChunk& image, uint64_t* pos, StaticDictionary::Header* header) {
-  const char* data = image.data();
-  const uint64_t size = image.size();
   uint64_t at = *pos;
-  if (!ReadString(data, size, &at, &header->key_trie_type) ||
-      !ReadString(data, size, &at, &header->value_trie_type) ||
-      !ReadBytes(data, size, &at, 4, &header->num_entries) ||
-      !ReadBytes(data, size, &at, 4, &header->token_category)) {
+  if (!ReadString(image.data(), image.size(), &at, &header->key_trie_type) ||
+      !ReadString(image.data(), image.size(), &at, &header->value_trie_type) ||
+      !ReadHeaderFields(image, &at, header)) {
     return false;
   }
-  for (uint8_t* flag : {&header->has_fingerprints, &header->compacted, &header->value_only,
-                        &header->carried_flag, &header->read_only_flag}) {
-    if (!ReadBytes(data, size, &at, 1, flag)) return false;
-  }
-  at = RoundUpToAlignment(at, kDictionaryAlignment);
-  if (at > size) return false;
   *pos = at;
   return true;
 }
@@ -203,16 +181,12 @@ uint64_t StaticDictionary::GetSerializedSize() const {
 
 DictionaryInterface::IteratorPtr StaticDictionary::NewKeyIterator(uint32_t type) const {
   if (!loaded_ || header_.value_only != 0 || !IsMatchType(type)) return nullptr;
-  TrieInterface::IteratorPtr trie_iterator = key_trie_->NewIterator(type);
-  if (trie_iterator == nullptr) return nullptr;
-  return IteratorPtr(new KeyIterator(this, std::move(trie_iterator)));
+  return WrapTrieIterator<KeyIterator>(this, key_trie_->NewIterator(type));
 }
 
 DictionaryInterface::IteratorPtr StaticDictionary::NewValueIterator(uint32_t type) const {
   if (!loaded_ || !IsMatchType(type)) return nullptr;
-  TrieInterface::IteratorPtr trie_iterator = value_trie_->NewIterator(type);
-  if (trie_iterator == nullptr) return nullptr;
-  return IteratorPtr(new ValueIterator(this, std::move(trie_iterator)));
+  return WrapTrieIterator<ValueIterator>(this, value_trie_->NewIterator(type));
 }
 
 DictionaryInterface::BFSIteratorPtr StaticDictionary::NewBFSKeyIterator(
@@ -222,19 +196,15 @@ DictionaryInterface::BFSIteratorPtr StaticDictionary::NewBFSKeyIterator(
     LOG(ERROR) << "Unknown BFSIterator Type : " << options.type;
     return nullptr;
   }
-  TrieInterface::BFSIteratorPtr trie_iterator =
-      key_trie_->NewBFSIterator({options.min_input_count, options.type});
-  if (trie_iterator == nullptr) return nullptr;
-  return BFSIteratorPtr(new BFSKeyIterator(this, std::move(trie_iterator)));
+  return WrapTrieIterator<BFSKeyIterator>(
+      this, key_trie_->NewBFSIterator({options.min_input_count, options.type}));
 }
 
 DictionaryInterface::BFSIteratorPtr StaticDictionary::NewBFSValueIterator(
     const TrieInterface::BFSIteratorOptions& options) const {
   if (!loaded_ || !IsMatchType(options.type)) return nullptr;
-  TrieInterface::BFSIteratorPtr trie_iterator =
-      value_trie_->NewBFSIterator({options.min_input_count, options.type});
-  if (trie_iterator == nullptr) return nullptr;
-  return BFSIteratorPtr(new BFSValueIterator(this, std::move(trie_iterator)));
+  return WrapTrieIterator<BFSValueIterator>(
+      this, value_trie_->NewBFSIterator({options.min_input_count, options.type}));
 }
 
 bool StaticDictionary::GetRange(uint32_t key_id, Range* range) const {
@@ -300,7 +270,7 @@ bool StaticDictionary::GetEntryValueId(uint32_t entry, uint32_t* value_id) const
     *value_id = compact_nodes_.Get(entry);
     return true;
   }
-  *value_id = ReadU32(node_table_.data() + uint64_t{entry} * kValueIdBytes);
+  *value_id = LoadUnaligned<uint32_t>(node_table_.data() + uint64_t{entry} * kValueIdBytes);
   return true;
 }
 

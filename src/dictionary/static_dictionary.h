@@ -29,6 +29,7 @@
 #include <string>
 
 #include "dictionary/dictionary_interface.h"
+#include "dictionary/header_fields.h"
 #include "storage/flat_vector.h"
 #include "storage/memory_chunk.h"
 #include "trie/trie_interface.h"
@@ -39,16 +40,9 @@ class StaticDictionary : public DictionaryInterface {
  public:
   static constexpr char kClassName[] = "StaticDictionary";
 
-  struct Header {
+  struct Header : StaticHeaderFields {
     std::string key_trie_type;
     std::string value_trie_type;
-    uint32_t num_entries = 0;
-    uint32_t token_category = 0;
-    uint8_t has_fingerprints = 0;
-    uint8_t compacted = 0;
-    uint8_t value_only = 0;
-    uint8_t carried_flag = 1;
-    uint8_t read_only_flag = 1;
   };
 
   // Everything a loaded dictionary holds; a load or a build fills one and hands it over whole.

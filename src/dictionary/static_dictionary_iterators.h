@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "dictionary/dictionary_interface.h"
+#include "dictionary/forwarded_bfs_queries.h"
 #include "dictionary/static_dictionary.h"
 #include "trie/trie_interface.h"
 
@@ -22,6 +22,8 @@ namespace static_dictionary_internal {
 template <typename Interface, typename TrieIterator>
 class KeyCursor : public Interface {
  public:
+  using DictionaryIterator = Interface;
+
   KeyCursor(const StaticDictionary* dictionary, ReleasedPtr<TrieIterator> trie_iterator)
       : dictionary_(dictionary), trie_iterator_(std::move(trie_iterator)) {}
 
@@ -77,7 +79,7 @@ class KeyCursor : public Interface {
     }
   }
 
-  TrieIterator& trie_iterator() { return *trie_iterator_; }
+  TrieIterator& inner() { return *trie_iterator_; }
 
  private:
   // The entry index that the cursor stands on; false when it stands on none.
@@ -97,18 +99,28 @@ class KeyCursor : public Interface {
   uint32_t position_ = 0;
 };
 
-// Stands on value strings: its id is the value id, and it knows no key or payload.
-template <typename Interface, typename TrieIterator>
+// Stands on value strings: the string is the value, its trie id the value id, and it knows no
+// key or payload. A dictionary whose trie holds its keys too marks its values (`IsValue`) and
+// keeps their data records beside the trie; the cursor passes over the strings that are not
+// values. In a trie of values alone every string is one, and its trie value is its data.
+template <typename Dictionary, typename Interface, typename TrieIterator>
 class ValueCursor : public Interface {
  public:
-  ValueCursor(const StaticDictionary* dictionary, ReleasedPtr<TrieIterator> trie_iterator)
+  using DictionaryIterator = Interface;
+
+  ValueCursor(const Dictionary* dictionary, ReleasedPtr<TrieIterator> trie_iterator)
       : dictionary_(dictionary), trie_iterator_(std::move(trie_iterator)) {}
 
   bool GetKey(std::string* /*key*/) override { return false; }
   bool GetValue(std::string* value) override { return trie_iterator_->GetKey(value); }
   bool GetPayload(MemoryChunk* /*payload*/) override { return false; }
   bool GetValueData(MemoryChunk* value_data) override {
-    return trie_iterator_->GetValue(value_data);
+    if constexpr (kMarksValues) {
+      uint32_t value_id;
+      return trie_iterator_->GetId(&value_id) && dictionary_->GetValueData(value_id, value_data);
+    } else {
+      return trie_iterator_->GetValue(value_data);
+    }
   }
   bool GetId(uint64_t* id) override {
     uint32_t value_id;
@@ -122,15 +134,29 @@ class ValueCursor : public Interface {
            dictionary_->GetValueFingerprint(value_id, fingerprint);
   }
   bool Done() override { return trie_iterator_->Done(); }
-  void Next() override { trie_iterator_->Next(); }
+  void Next() override {
+    trie_iterator_->Next();
+    SkipToValidKey();
+  }
 
  protected:
   void ClearRange() {}
-  void SkipToValidKey() {}
-  TrieIterator& trie_iterator() { return *trie_iterator_; }
+  void SkipToValidKey() {
+    if constexpr (kMarksValues) {
+      uint32_t id;
+      while (!trie_iterator_->Done() && !(trie_iterator_->GetId(&id) && dictionary_->IsValue(id))) {
+        trie_iterator_->Next();
+      }
+    }
+  }
+  TrieIterator& inner() { return *trie_iterator_; }
 
  private:
-  const StaticDictionary* dictionary_;
+  static constexpr bool kMarksValues = requires(const Dictionary& dictionary, uint32_t id) {
+    dictionary.IsValue(id);
+  };
+
+  const Dictionary* dictionary_;
   ReleasedPtr<TrieIterator> trie_iterator_;
 };
 
@@ -141,52 +167,47 @@ class DepthFirst : public Cursor {
   using Cursor::Cursor;
 
   bool Extend(const char* bytes, uint64_t length) override {
-    const bool extended = this->trie_iterator().Extend(bytes, length);
+    const bool extended = this->inner().Extend(bytes, length);
     if (extended) this->SkipToValidKey();
     return extended;
   }
   bool Pop() override {
     this->ClearRange();
-    return this->trie_iterator().Pop();
+    return this->inner().Pop();
   }
-  uint64_t GetDepth() override { return this->trie_iterator().GetDepth(); }
+  uint64_t GetDepth() override { return this->inner().GetDepth(); }
   void Reset() override {
-    this->trie_iterator().Reset();
+    this->inner().Reset();
     this->ClearRange();
   }
 };
 
 // The breadth-first moves and the lattice queries over a cursor.
 template <typename Cursor>
-class BreadthFirst : public Cursor {
+class BreadthFirst : public ForwardedBFSQueries<Cursor> {
  public:
-  using Cursor::Cursor;
+  using ForwardedBFSQueries<Cursor>::ForwardedBFSQueries;
 
-  void Expand(const BFSExpandEdge& edge) override { this->trie_iterator().Expand(edge); }
   bool MoveToLevel(int32_t level) override {
-    const bool moved = this->trie_iterator().MoveToLevel(level);
+    const bool moved = this->inner().MoveToLevel(level);
     this->SkipToValidKey();
     return moved;
   }
-  void Rollback(int32_t level) override { this->trie_iterator().Rollback(level); }
-  bool GetCurrentNode(uint32_t* node) override {
-    return this->trie_iterator().GetCurrentNode(node);
-  }
-  bool GetEdgePath(uint32_t node, std::vector<std::pair<uint32_t, uint32_t>>* path) override {
-    return this->trie_iterator().GetEdgePath(node, path);
-  }
-  bool GetNodeInfo(uint32_t node, std::pair<uint32_t, uint32_t>* info) override {
-    return this->trie_iterator().GetNodeInfo(node, info);
-  }
-  bool GetNodeScore(uint32_t node, float* score) override {
-    return this->trie_iterator().GetNodeScore(node, score);
-  }
-  bool HasValue() override { return this->trie_iterator().HasValue(); }
-  void SetPruner(BFSPrunerInterface* pruner) override { this->trie_iterator().SetPruner(pruner); }
-  void SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter) override {
-    this->trie_iterator().SetPrefixArbiter(arbiter);
-  }
 };
+
+// The match types that the dictionaries' iterators take.
+inline bool IsMatchType(uint32_t type) {
+  return type == DictionaryInterface::kExactMatch || type == DictionaryInterface::kPrefixMatch;
+}
+
+// The dictionary iterator `Wrapper` over a trie iterator; null when the trie gave none.
+template <typename Wrapper, typename Dictionary, typename TrieIterator>
+auto WrapTrieIterator(const Dictionary* dictionary, ReleasedPtr<TrieIterator> trie_iterator)
+    -> ReleasedPtr<typename Wrapper::DictionaryIterator> {
+  if (trie_iterator == nullptr) return nullptr;
+  return ReleasedPtr<typename Wrapper::DictionaryIterator>(
+      new Wrapper(dictionary, std::move(trie_iterator)));
+}
 
 }  // namespace static_dictionary_internal
 
@@ -199,7 +220,7 @@ class StaticDictionary::KeyIterator final
 
 class StaticDictionary::ValueIterator final
     : public static_dictionary_internal::DepthFirst<static_dictionary_internal::ValueCursor<
-          DictionaryInterface::Iterator, TrieInterface::Iterator>> {
+          StaticDictionary, DictionaryInterface::Iterator, TrieInterface::Iterator>> {
  public:
   using DepthFirst::DepthFirst;
 };
@@ -213,7 +234,7 @@ class StaticDictionary::BFSKeyIterator final
 
 class StaticDictionary::BFSValueIterator final
     : public static_dictionary_internal::BreadthFirst<static_dictionary_internal::ValueCursor<
-          DictionaryInterface::BFSIterator, TrieInterface::BFSIterator>> {
+          StaticDictionary, DictionaryInterface::BFSIterator, TrieInterface::BFSIterator>> {
  public:
   using BreadthFirst::BreadthFirst;
 };

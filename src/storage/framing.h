@@ -17,6 +17,7 @@
 #define KEYLATTICE_STORAGE_FRAMING_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ namespace i18n_input::engine {
 
 class MemoryChunk;
 class StoragePersisterInterface;
+
+// The value of type T whose bytes lie at `bytes`, in the processor's order, which need not be
+// aligned; and the other way.
+template <typename T>
+T LoadUnaligned(const char* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof(value));
+  return value;
+}
+template <typename T>
+void StoreUnaligned(char* bytes, T value) {
+  std::memcpy(bytes, &value, sizeof(value));
+}
 
 // The longest type name that an image may carry.
 inline constexpr uint64_t kMaxTypeNameLength = 128;

@@ -97,8 +97,6 @@ class BFSTrieIteratorBase : public TrieInterface::BFSIterator {
   virtual bool EntryHasValue() = 0;
 
   bool prefix_mode() const { return mode_ == TrieInterface::kPrefixMatch; }
-  int32_t current_level() const { return current_level_; }
-  int32_t current_index() const { return current_index_; }
 
   // The concatenated edge texts of the path that ends at the node of `level`.
   void RebuildKey(uint32_t level, const Node& node, std::string* key) const;
@@ -120,6 +118,10 @@ class BFSTrieIteratorBase : public TrieInterface::BFSIterator {
   };
 
   void ExpandEdge(const BFSExpandEdge& edge);
+  // The children of the source level's nodes along the edge.
+  void ExtendSourceNodes(const BFSExpandEdge& edge, Level* target, int16_t* edge_index);
+  // A node that begins at the edge, from the root.
+  void StartAtRoot(const BFSExpandEdge& edge, Level* target, int16_t* edge_index);
   // Makes levels 0 to `level` exist.
   void EnsureLevel(uint32_t level);
   bool IsFull(const Level& level) const {
@@ -192,70 +194,80 @@ void BFSTrieIteratorBase<State>::ExpandEdge(const BFSExpandEdge& edge) {
   const uint32_t t = edge.target_level;
   if (t >= static_cast<uint32_t>(kMaxLevels) || s >= t) return;
   // The text is kept with 32-bit offsets and counted in 16-bit key lengths.
-  const auto text_size = static_cast<uint64_t>(edge.text.size());
-  if (text_size > static_cast<uint64_t>(INT16_MAX)) return;
+  if (static_cast<uint64_t>(edge.text.size()) > static_cast<uint64_t>(INT16_MAX)) return;
   EnsureLevel(t);
   Level& target = levels_[t];
   if (IsFull(target)) return;
-
-  const bool empty_text = text_size == 0;
-  const auto text_length = static_cast<int32_t>(text_size);
+  // The edge's text is stored once, with the first node that takes it.
   int16_t edge_index = -1;
-  const bool extend =
-      s < level_count_ && !levels_[s].marked && !(empty_text && !edge.carry_over_empty_text);
-  if (extend) {
-    const std::vector<Node>& sources = levels_[s].nodes;
-    for (size_t i = 0; i < sources.size(); ++i) {
-      const Node& n = sources[i];
-      if (empty_text && !n.carry_flag) continue;
-      const float score = n.score + edge.score;
-      if (pruner_ != nullptr &&
-          pruner_->ShouldPrunePacked(this, n.start_level, static_cast<int32_t>(t), score)) {
-        continue;
-      }
-      State state = n.state;
-      if (!empty_text && !ExtendFromNode(edge.text, n, s, static_cast<uint32_t>(i), &state)) {
-        continue;
-      }
-      if (edge_index < 0) edge_index = AddEdgeText(&target, edge);
-      Node child;
-      child.state = std::move(state);
-      child.score = score;
-      child.count =
-          (prefix_mode() && arbiter_ != nullptr) ? arbiter_->Accumulate(n.count, edge) : 0;
-      child.start_level = n.start_level;
-      child.parent_level = static_cast<int16_t>(s);
-      child.parent_index = static_cast<int16_t>(i);
-      child.edge_index = edge_index;
-      child.key_length = static_cast<int16_t>(n.key_length + text_length);
-      child.input_count = static_cast<int16_t>(n.input_count + edge.input_count);
-      child.edge_count = static_cast<uint8_t>(n.edge_count + 1);
-      child.carry_flag = empty_text ? n.carry_flag : static_cast<uint8_t>(edge.carry_flag);
-      target.nodes.push_back(std::move(child));
-      if (IsFull(target)) break;
-    }
-  }
+  ExtendSourceNodes(edge, &target, &edge_index);
+  if (edge.start_at_root && !edge.text.empty()) StartAtRoot(edge, &target, &edge_index);
+}
 
-  if (!edge.start_at_root || empty_text) return;
-  State state{};
-  if (!ExtendFromRoot(edge.text, &state)) return;
-  if (IsFull(target)) return;
-  if (pruner_ != nullptr && pruner_->ShouldPrunePacked(this, static_cast<int32_t>(s),
-                                                       static_cast<int32_t>(t), edge.score)) {
+template <typename State>
+void BFSTrieIteratorBase<State>::ExtendSourceNodes(const BFSExpandEdge& edge, Level* target,
+                                                   int16_t* edge_index) {
+  const uint32_t s = edge.source_level;
+  const uint32_t t = edge.target_level;
+  const bool empty_text = edge.text.empty();
+  const auto text_length = static_cast<int32_t>(edge.text.size());
+  if (s >= level_count_ || levels_[s].marked || (empty_text && !edge.carry_over_empty_text)) {
     return;
   }
-  if (edge_index < 0) edge_index = AddEdgeText(&target, edge);
+  const std::vector<Node>& sources = levels_[s].nodes;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const Node& n = sources[i];
+    if (empty_text && !n.carry_flag) continue;
+    const float score = n.score + edge.score;
+    if (pruner_ != nullptr &&
+        pruner_->ShouldPrunePacked(this, n.start_level, static_cast<int32_t>(t), score)) {
+      continue;
+    }
+    State state = n.state;
+    if (!empty_text && !ExtendFromNode(edge.text, n, s, static_cast<uint32_t>(i), &state)) {
+      continue;
+    }
+    if (*edge_index < 0) *edge_index = AddEdgeText(target, edge);
+    Node child;
+    child.state = std::move(state);
+    child.score = score;
+    child.count = (prefix_mode() && arbiter_ != nullptr) ? arbiter_->Accumulate(n.count, edge) : 0;
+    child.start_level = n.start_level;
+    child.parent_level = static_cast<int16_t>(s);
+    child.parent_index = static_cast<int16_t>(i);
+    child.edge_index = *edge_index;
+    child.key_length = static_cast<int16_t>(n.key_length + text_length);
+    child.input_count = static_cast<int16_t>(n.input_count + edge.input_count);
+    child.edge_count = static_cast<uint8_t>(n.edge_count + 1);
+    child.carry_flag = empty_text ? n.carry_flag : static_cast<uint8_t>(edge.carry_flag);
+    target->nodes.push_back(std::move(child));
+    if (IsFull(*target)) break;
+  }
+}
+
+template <typename State>
+void BFSTrieIteratorBase<State>::StartAtRoot(const BFSExpandEdge& edge, Level* target,
+                                             int16_t* edge_index) {
+  State state{};
+  if (!ExtendFromRoot(edge.text, &state)) return;
+  if (IsFull(*target)) return;
+  const auto s = static_cast<int32_t>(edge.source_level);
+  if (pruner_ != nullptr &&
+      pruner_->ShouldPrunePacked(this, s, static_cast<int32_t>(edge.target_level), edge.score)) {
+    return;
+  }
+  if (*edge_index < 0) *edge_index = AddEdgeText(target, edge);
   Node first;
   first.state = std::move(state);
   first.score = edge.score;
   first.count = (prefix_mode() && arbiter_ != nullptr) ? arbiter_->GetInitialCount(edge) : 0;
   first.start_level = static_cast<int16_t>(s);
-  first.edge_index = edge_index;
-  first.key_length = static_cast<int16_t>(text_length);
+  first.edge_index = *edge_index;
+  first.key_length = static_cast<int16_t>(edge.text.size());
   first.input_count = static_cast<int16_t>(edge.input_count);
   first.edge_count = 1;
   first.carry_flag = edge.carry_flag;
-  target.nodes.push_back(std::move(first));
+  target->nodes.push_back(std::move(first));
 }
 
 template <typename State>

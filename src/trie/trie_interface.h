@@ -234,7 +234,10 @@ class TrieInterface {
 
 class BFSPrunerInterface {
  public:
-  virtual bool ShouldPrune(int32_t start_level, int32_t end_level, float score) = 0;
+  // Prunes nothing unless a pruner says otherwise.
+  virtual bool ShouldPrune(int32_t /*start_level*/, int32_t /*end_level*/, float /*score*/) {
+    return false;
+  }
   // The trie iterators call only this one, passing themselves, so that a pruner serving several
   // iterators can keep state per iterator.
   virtual bool ShouldPrunePacked(TrieInterface::BFSIterator* /*iterator*/, int32_t start_level,

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
 #include "storage/persister.h"
 #include "trie/trie_builder_interface.h"
 #include "trie/trie_factory.h"
@@ -110,6 +112,31 @@ std::vector<Found> LookUp(const DictionaryInterface& dictionary, uint32_t type,
   DictionaryInterface::IteratorPtr iterator = dictionary.NewKeyIterator(type);
   if (iterator == nullptr || !iterator->Extend(text.data(), text.size())) return {};
   return Drain(iterator.get());
+}
+
+void ExpectBreadthFirstFindsWhatDepthFirstFinds(const DictionaryInterface& dictionary,
+                                                const std::string& word) {
+  for (uint32_t type : {DictionaryInterface::kExactMatch, DictionaryInterface::kPrefixMatch}) {
+    SCOPED_TRACE(type);
+    auto bfs = dictionary.NewBFSKeyIterator({0, type});
+    ASSERT_NE(bfs, nullptr);
+    for (uint32_t level = 0; level < word.size(); ++level) {
+      BFSExpandEdge edge;
+      edge.source_level = level;
+      edge.target_level = level + 1;
+      edge.text = TextSpan(word.data() + level, 1);
+      edge.input_count = 1;
+      edge.start_at_root = level == 0;
+      bfs->Expand(edge);
+    }
+    for (uint32_t level = 1; level <= word.size(); ++level) {
+      const std::string prefix = word.substr(0, level);
+      SCOPED_TRACE(prefix);
+      std::vector<Found> breadth;
+      if (bfs->MoveToLevel(static_cast<int32_t>(level))) breadth = Drain(bfs.get());
+      EXPECT_THAT(breadth, ::testing::UnorderedElementsAreArray(LookUp(dictionary, type, prefix)));
+    }
+  }
 }
 
 }  // namespace i18n_input::engine::hmm::testing

@@ -81,6 +81,11 @@ std::vector<Found> Drain(DictionaryInterface::BFSIterator* iterator);
 std::vector<Found> LookUp(const DictionaryInterface& dictionary, uint32_t type,
                           std::string_view text);
 
+// For exact and prefix match: a breadth-first key walk along `word`, one byte per level, finds
+// at each level the entries, in any order, that a depth-first look-up of the prefix finds.
+void ExpectBreadthFirstFindsWhatDepthFirstFinds(const DictionaryInterface& dictionary,
+                                                const std::string& word);
+
 }  // namespace i18n_input::engine::hmm::testing
 
 #endif  // KEYLATTICE_TESTS_DICTIONARY_DICTIONARY_FIXTURES_H_

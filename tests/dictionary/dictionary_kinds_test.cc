@@ -196,28 +196,7 @@ TEST_P(DictionaryKindTest, ValueLookUpsFindEveryValue) {
 }
 
 TEST_P(DictionaryKindTest, BreadthFirstAgreesWithDepthFirst) {
-  for (uint32_t type : {DictionaryInterface::kExactMatch, DictionaryInterface::kPrefixMatch}) {
-    auto bfs = dictionary().NewBFSKeyIterator({0, type});
-    ASSERT_NE(bfs, nullptr);
-    // One byte per level along "kana".
-    const std::string word = "kana";
-    for (uint32_t level = 0; level < word.size(); ++level) {
-      BFSExpandEdge edge;
-      edge.source_level = level;
-      edge.target_level = level + 1;
-      edge.text = TextSpan(word.data() + level, 1);
-      edge.input_count = 1;
-      edge.start_at_root = level == 0;
-      bfs->Expand(edge);
-    }
-    for (uint32_t level = 1; level <= word.size(); ++level) {
-      const std::string prefix = word.substr(0, level);
-      SCOPED_TRACE(prefix);
-      std::vector<Found> breadth;
-      if (bfs->MoveToLevel(static_cast<int32_t>(level))) breadth = testing::Drain(bfs.get());
-      EXPECT_THAT(breadth, UnorderedElementsAreArray(testing::LookUp(dictionary(), type, prefix)));
-    }
-  }
+  testing::ExpectBreadthFirstFindsWhatDepthFirstFinds(dictionary(), "kana");
 }
 
 TEST_P(DictionaryKindTest, IsReadOnlyAndSavesTheImageItLoaded) {

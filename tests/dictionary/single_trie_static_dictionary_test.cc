@@ -72,13 +72,6 @@ std::string StringOf(const TrieInterface& trie) {
   return testing::StringOf(image);
 }
 
-std::vector<Found> Sorted(std::vector<Found> found) {
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return std::tie(a.key, a.value, a.id) < std::tie(b.key, b.value, b.id);
-  });
-  return found;
-}
-
 // The key "a" with the values x and y, the key "b" that is its own value, and the key "z" whose
 // range passes the two-entry table, laid out by hand from the format's drawing. The value x
 // carries a data record; b, x and y carry fingerprints.
@@ -379,26 +372,7 @@ TEST_P(SingleTrieLayoutTest, EveryFoundIdLeadsBack) {
 }
 
 TEST_P(SingleTrieLayoutTest, BreadthFirstAgreesWithDepthFirst) {
-  for (uint32_t type : {kExact, kPrefix}) {
-    auto bfs = dictionary_->NewBFSKeyIterator({0, type});
-    ASSERT_NE(bfs, nullptr);
-    const std::string word = "abcd";
-    for (uint32_t level = 0; level < word.size(); ++level) {
-      BFSExpandEdge edge;
-      edge.source_level = level;
-      edge.target_level = level + 1;
-      edge.text = TextSpan(word.data() + level, 1);
-      edge.input_count = 1;
-      edge.start_at_root = level == 0;
-      bfs->Expand(edge);
-    }
-    for (uint32_t level = 1; level <= word.size(); ++level) {
-      SCOPED_TRACE(word.substr(0, level));
-      std::vector<Found> breadth;
-      if (bfs->MoveToLevel(static_cast<int32_t>(level))) breadth = Drain(bfs.get());
-      EXPECT_EQ(Sorted(breadth), Sorted(LookUp(*dictionary_, type, word.substr(0, level))));
-    }
-  }
+  testing::ExpectBreadthFirstFindsWhatDepthFirstFinds(*dictionary_, "abcd");
 }
 
 TEST_P(SingleTrieLayoutTest, SaveAndLoadGiveTheSameDictionary) {

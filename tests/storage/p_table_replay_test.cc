@@ -12,16 +12,14 @@
 #include <vector>
 
 #include "storage/p_table.h"
-#include "tests/storage/edit_trace.h"
-#include "tests/storage/image_test_util.h"
+#include "tests/support/edit_replay.h"
 
 namespace i18n_input::engine {
 namespace {
 
-using ::i18n_input::engine::testing::ChunkOf;
+using ::i18n_input::engine::testing::EditReplay;
 using ::i18n_input::engine::testing::EditTrace;
 using ::i18n_input::engine::testing::ExpectRecordedDigests;
-using ::i18n_input::engine::testing::WrittenBy;
 
 // Shares of the edits, out of 100, in the order tried.
 struct Mix {
@@ -48,13 +46,12 @@ constexpr int kReload = 7000;
 std::vector<uint64_t> Replay(const EditRun& run) {
   std::mt19937 random(run.seed);
   auto pick = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
-  auto table = std::make_unique<PTable>();
-  EXPECT_TRUE(table->Init());
-  MemoryChunk image;  // what a reloaded table reads in place
+  EditReplay<PTable> replay({run.steps, kCheckpoint, kReload});
+  EXPECT_TRUE(replay.structure().Init());
+  EditTrace& trace = replay.trace();
   std::vector<SlotRange> lists;
-  EditTrace trace;
-  std::vector<uint64_t> digests;
-  for (int step = 1; step <= run.steps; ++step) {
+  return replay.Run([&](int step) {
+    PTable* table = &replay.structure();
     const uint32_t op = lists.empty() ? pick(run.mix.new_value + run.mix.allocate) : pick(100);
     const Mix& mix = run.mix;
     bool ok = false;
@@ -89,20 +86,8 @@ std::vector<uint64_t> Replay(const EditRun& run) {
       lists.erase(lists.begin() + l);
     }
     EXPECT_TRUE(ok) << "step " << step;
-    if (!ok) return digests;
-    if (step % kCheckpoint == 0 || step % kReload == 0) {
-      const std::string bytes =
-          WrittenBy([&](StoragePersisterInterface* p) { return table->Save(p); });
-      if (step % kCheckpoint == 0) digests.push_back(trace.Digest(bytes));
-      if (step % kReload == 0) {
-        // Every other reload goes into a new table, the others replace the content of this one.
-        if (step % (2 * kReload) == 0) table = std::make_unique<PTable>();
-        image = ChunkOf(bytes);
-        EXPECT_EQ(table->Load(image), bytes.size());
-      }
-    }
-  }
-  return digests;
+    return ok;
+  });
 }
 
 TEST(PTableReplayTest, SavesTheRecordedImages) {

@@ -17,6 +17,7 @@ namespace {
 
 using testing::ChunkOf;
 using ::testing::ElementsAre;
+using testing::ExpectEveryCutRefused;
 using testing::NodesOfLevel;
 using ::testing::Pair;
 using testing::PushedToken;
@@ -333,10 +334,8 @@ TEST(DirectTokenDictionaryTest, ADamagedImageIsRefusedAndChangesNothing) {
   TokenValue value{"", 'a' | kSource, 26, false};
   EXPECT_FALSE(empty.GetTokenKey(&value));
 
-  for (size_t length = 0; length < image.size(); ++length) {
-    EXPECT_EQ(empty.Load(ChunkOf(image.substr(0, length))), 0u) << length;
-    EXPECT_EQ(dictionary->Load(ChunkOf(image.substr(0, length))), 0u) << length;
-  }
+  ExpectEveryCutRefused(&empty, image);
+  ExpectEveryCutRefused(dictionary.get(), image);
   // Tables of different lengths.
   const std::string mismatched = image.substr(0, 32) + U32(1) + U32(5) + U32(10) + U32(0);
   EXPECT_EQ(empty.Load(ChunkOf(mismatched)), 0u);

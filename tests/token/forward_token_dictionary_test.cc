@@ -17,6 +17,7 @@ namespace {
 
 using testing::ChunkOf;
 using ::testing::ElementsAre;
+using testing::ExpectEveryCutRefused;
 using testing::NodesOfLevel;
 using ::testing::Pair;
 using testing::SavedImage;
@@ -343,10 +344,7 @@ TEST(ForwardTokenDictionaryTest, ADamagedImageIsRefusedAndChangesNothing) {
   ASSERT_EQ(dictionary.Load(ChunkOf(image)), image.size());
   EXPECT_EQ(SavedImage(dictionary), image);
   EXPECT_EQ(dictionary.GetSerializedSize(), image.size());
-  for (size_t length = 0; length < image.size(); ++length) {
-    EXPECT_EQ(dictionary.Load(ChunkOf(image.substr(0, length))), 0u) << length;
-  }
-  EXPECT_EQ(SavedImage(dictionary), image);
+  ExpectEveryCutRefused(&dictionary, image);
 
   // A trie value whose range passes the token tables names no token past them.
   std::vector<uint32_t> key_ids;

@@ -17,6 +17,7 @@ namespace {
 
 using testing::ChunkOf;
 using ::testing::ElementsAre;
+using testing::ExpectEveryCutRefused;
 using testing::NodesOfLevel;
 using testing::PushedToken;
 using testing::SavedImage;
@@ -235,9 +236,7 @@ TEST(KoreanTokenDictionaryTest, ADamagedImageIsRefusedAndChangesNothing) {
   EXPECT_EQ(SavedImage(dictionary), image);
   EXPECT_EQ(dictionary.GetSerializedSize(), image.size());
 
-  for (size_t length = 0; length < image.size(); ++length) {
-    EXPECT_EQ(dictionary.Load(ChunkOf(image.substr(0, length))), 0u) << length;
-  }
+  ExpectEveryCutRefused(&dictionary, image);
   // Tables that don't hold one token per key.
   const std::string short_tables =
       KoreanTokenDictionaryImage({{"ab", 3}, {"c", 4}, {"d", 4}}, 2, 9, false);

@@ -15,6 +15,7 @@ namespace {
 
 using testing::ChunkOf;
 using ::testing::ElementsAre;
+using testing::ExpectEveryCutRefused;
 using testing::NodesOfLevel;
 using ::testing::Pair;
 using testing::PushedToken;
@@ -184,9 +185,7 @@ TEST(SimpleMappingTokenDictionaryTest, ADamagedImageIsRefusedAndChangesNothing) 
   SimpleMappingTokenDictionary fresh;
   EXPECT_EQ(fresh.GetCategory(), kNoCategory);
   EXPECT_EQ(fresh.NewIterator(), nullptr);
-  for (size_t length = 0; length < image.size(); ++length) {
-    EXPECT_EQ(dictionary->Load(ChunkOf(image.substr(0, length))), 0u) << length;
-  }
+  ExpectEveryCutRefused(dictionary.get(), image);
   // Tables of different lengths, and of none.
   const std::string header = image.substr(0, 16);
   const std::string two_characters = U32(2) + U32(8) + U32('x' | 'y' << 8) + U32(0);

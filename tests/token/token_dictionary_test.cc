@@ -16,6 +16,7 @@ namespace i18n_input::engine::hmm {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::ExpectEveryCutRefused;
 using Entry = TokenDictionaryBuilderInterface::Entry;
 using testing::ChunkOf;
 using testing::MakeTokenOptions;
@@ -210,10 +211,7 @@ TEST_F(TokenDictionaryTest, DamagedImagesLoadNothing) {
 
   TokenDictionary loaded;
   ASSERT_NE(loaded.Load(ChunkOf(other_image)), 0u);
-  // Every cut of the image is refused, and the dictionary keeps what it held.
-  for (size_t size = 0; size < image.size(); ++size) {
-    ASSERT_EQ(loaded.Load(ChunkOf(image.substr(0, size))), 0u) << size;
-  }
+  ExpectEveryCutRefused(&loaded, image);
   EXPECT_EQ(loaded.GetCategory(), 3);
   EXPECT_THAT(Lookup(loaded, "q"), ElementsAre(std::pair(0x30000001u, "\x02")));
 

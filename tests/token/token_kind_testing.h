@@ -26,6 +26,15 @@ inline std::string SavedImage(const TokenDictionaryInterface& dictionary) {
   return ok ? bytes : std::string();
 }
 
+// Every cut of the image short of its end is refused, and the dictionary keeps what it held.
+inline void ExpectEveryCutRefused(TokenDictionaryInterface* dictionary, const std::string& image) {
+  const std::string held = SavedImage(*dictionary);
+  for (size_t length = 0; length < image.size(); ++length) {
+    EXPECT_EQ(dictionary->Load(ChunkOf(image.substr(0, length))), 0u) << "cut at " << length;
+  }
+  EXPECT_EQ(SavedImage(*dictionary), held);
+}
+
 // A source edge from `start` to `end` over the caller's text, which must outlive the edge.
 inline BFSExpandEdge SourceEdge(uint32_t start, uint32_t end, TextSpan text, uint32_t edge_id = 0,
                                 float score = 0.0f) {

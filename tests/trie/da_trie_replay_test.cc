@@ -12,17 +12,15 @@
 
 #include "base/callback.h"
 #include "gtest/gtest.h"
-#include "tests/storage/edit_trace.h"
-#include "tests/trie/trie_test_helpers.h"
+#include "tests/support/edit_replay.h"
 #include "trie/da/da_trie.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
 
+using engine::testing::EditReplay;
 using engine::testing::EditTrace;
 using engine::testing::ExpectRecordedDigests;
-using testing::ChunkOf;
-using testing::SavedBytes;
 
 // Writes every move of a key end into the trace.
 class MoveTrace {
@@ -72,14 +70,13 @@ std::vector<uint64_t> Replay(const EditRun& run) {
     key.resize(run.pool.min_length + pick(run.pool.max_length - run.pool.min_length + 1));
     for (char& c : key) c = run.pool.letters[pick(static_cast<uint32_t>(run.pool.letters.size()))];
   }
-  auto trie = std::make_unique<DATrie>();
-  EXPECT_TRUE(trie->Initialize(reinterpret_cast<const uint8_t*>(run.alphabet.data()),
-                               run.alphabet.size(), '?'));
-  MemoryChunk image;  // what a reloaded trie reads in place
-  EditTrace trace;
+  EditReplay<DATrie> replay({run.steps, kCheckpoint, kReload});
+  EXPECT_TRUE(replay.structure().Initialize(reinterpret_cast<const uint8_t*>(run.alphabet.data()),
+                                            run.alphabet.size(), '?'));
+  EditTrace& trace = replay.trace();
   MoveTrace moves(&trace);
-  std::vector<uint64_t> digests;
-  for (int step = 1; step <= run.steps; ++step) {
+  return replay.Run([&](int step) {
+    DATrie* trie = &replay.structure();
     const std::string& key = keys[pick(run.pool.count)];
     const uint32_t op = pick(100);
     bool ok = false;
@@ -93,19 +90,8 @@ std::vector<uint64_t> Replay(const EditRun& run) {
       ok = trie->Remove(key.data(), key.size());
     }
     trace.Add(ok);
-    if (step % kCheckpoint == 0 || step % kReload == 0) {
-      const std::string bytes = SavedBytes(*trie);
-      EXPECT_FALSE(bytes.empty());
-      if (step % kCheckpoint == 0) digests.push_back(trace.Digest(bytes));
-      if (step % kReload == 0) {
-        // Every other reload goes into a new trie, the others replace the content of this one.
-        if (step % (2 * kReload) == 0) trie = std::make_unique<DATrie>();
-        image = ChunkOf(bytes);
-        EXPECT_EQ(trie->Load(image), bytes.size());
-      }
-    }
-  }
-  return digests;
+    return true;
+  });
 }
 
 std::string Bytes(int first, int last) {

@@ -67,7 +67,7 @@ void Reseal(std::string* image) {
 uint32_t FreeUnits(const std::string& image) {
   uint32_t count = 0;
   for (uint64_t at = da::kUnitsOffset + 8 + 4; at < image.size(); at += 8) {
-    count += da::LoadI32(image.data() + at) <= 0;
+    count += LoadUnaligned<int32_t>(image.data() + at) <= 0;
   }
   return count;
 }
@@ -175,7 +175,7 @@ TEST(DATrieTest, DamagedImagesAreRefusedAndKeepTheOldContent) {
     uint32_t a;
     ASSERT_TRUE(trie->Lookup("a", 1, &a));
     const uint32_t node_a =
-        static_cast<uint32_t>(da::LoadI32(image.data() + da::kUnitsOffset + 8 * a + 4));
+        static_cast<uint32_t>(LoadUnaligned<int32_t>(image.data() + da::kUnitsOffset + 8 * a + 4));
     SetUnit(&image, 1, 1, static_cast<int32_t>(node_a));
     Reseal(&image);
     cases.push_back({"root check", image, nullptr});
@@ -352,7 +352,7 @@ TEST(DATrieTest, ArrayGrowsPast256Units) {
     ASSERT_TRUE(trie->Insert(key.data(), key.size(), value, nullptr, nullptr)) << key;
   }
   const std::string image = SavedBytes(*trie);
-  const uint32_t n = da::LoadU32(image.data() + da::kHeaderOffset + da::kNumUnitsField);
+  const uint32_t n = LoadUnaligned<uint32_t>(image.data() + da::kHeaderOffset + da::kNumUnitsField);
   EXPECT_GE(n, 512u);
   EXPECT_EQ(image.size(), 552 + 8 * uint64_t{n});
   EXPECT_EQ(trie->GetNumKeys(), keys.size());
@@ -404,9 +404,11 @@ TEST(DATrieTest, BaseSearchNeverGivesTheLastFreeUnitToALabel) {
   ASSERT_TRUE(trie.Insert("\x01\x01", 2, 7, &id, nullptr));
   const std::string saved = SavedBytes(trie);
   ASSERT_EQ(saved.size(), da::kUnitsOffset + 8 * 1024);
-  auto base = [&saved](uint32_t u) { return da::LoadI32(saved.data() + da::kUnitsOffset + 8 * u); };
+  auto base = [&saved](uint32_t u) {
+    return LoadUnaligned<int32_t>(saved.data() + da::kUnitsOffset + 8 * u);
+  };
   auto check = [&saved](uint32_t u) {
-    return da::LoadI32(saved.data() + da::kUnitsOffset + 8 * u + 4);
+    return LoadUnaligned<int32_t>(saved.data() + da::kUnitsOffset + 8 * u + 4);
   };
   EXPECT_EQ(base(2), 511);
   EXPECT_EQ(check(512), 2);

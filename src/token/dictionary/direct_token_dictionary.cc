@@ -58,9 +58,14 @@ class DirectTokenDictionary::Iterator : public SinglePushIterator {
 // takes the parent's text and spans both edges. An edge without text and without parents makes
 // no node.
 //
-// Node handle: level << 32 | parent position << 16 | position.
+// Node handle fields, lowest first: position, parent position, level.
 class DirectTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
  public:
+  static constexpr uint32_t kPositionField = 0;
+  static constexpr uint32_t kParentField = 1;
+  static constexpr uint32_t kLevelField = 2;
+  static constexpr uint32_t kHandleFields = 3;
+
   explicit BFSIterator(const DirectTokenDictionary* dictionary) : dictionary_(dictionary) {}
 
   void MoveToLevel(uint32_t level) override {
@@ -84,9 +89,9 @@ class DirectTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
 
   bool GetCurrentNode(uint64_t* handle) override {
     if (handle == nullptr || Done()) return false;
-    *handle = uint64_t{static_cast<uint32_t>(current_level_)} << 32 |
-              uint64_t{static_cast<uint32_t>(parent_position_)} << 16 |
-              static_cast<uint32_t>(position_);
+    *handle =
+        NodeHandle::Pack(static_cast<uint32_t>(position_), static_cast<uint32_t>(parent_position_),
+                         static_cast<uint32_t>(current_level_));
     return true;
   }
 
@@ -167,10 +172,12 @@ class DirectTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
 
   // The node of a handle, checked against what is stored.
   Node NodeOf(uint64_t handle) const {
-    const Edge* edge = Find(handle >> 32 & 0xffff, handle & 0xffff);
-    if (edge == nullptr || handle >> 48 != 0) return {};
-    if (!edge->text.empty()) return (handle >> 16 & 0xffff) == 0 ? Node{edge, nullptr} : Node{};
-    const Edge* parent = Parent(*edge, handle >> 16 & 0xffff);
+    const Edge* edge =
+        Find(NodeHandle::Field(handle, kLevelField), NodeHandle::Field(handle, kPositionField));
+    if (edge == nullptr || !NodeHandle::FitsIn(handle, kHandleFields)) return {};
+    const uint32_t parent_position = NodeHandle::Field(handle, kParentField);
+    if (!edge->text.empty()) return parent_position == 0 ? Node{edge, nullptr} : Node{};
+    const Edge* parent = Parent(*edge, parent_position);
     return parent != nullptr ? Node{edge, parent} : Node{};
   }
 
@@ -191,32 +198,13 @@ class DirectTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
   int32_t parent_position_ = 0;
 };
 
-DirectTokenDictionary::DirectTokenDictionary(CharacterTables tables) {
-  if (tables.first.size() != tables.second.size()) return;
+DirectTokenDictionary::DirectTokenDictionary(CharacterTables tables) { Adopt(std::move(tables)); }
+
+bool DirectTokenDictionary::Adopt(CharacterTables tables) {
+  if (tables.first.size() != tables.second.size()) return false;
   tables_ = std::move(tables);
   loaded_ = true;
-}
-
-uint64_t DirectTokenDictionary::Load(const MemoryChunk& image) {
-  const uint64_t consumed = CharacterTables::Read(image, &tables_);
-  if (consumed != 0) loaded_ = true;
-  return consumed;
-}
-
-bool DirectTokenDictionary::Save(StoragePersisterInterface* writer) const {
-  return loaded_ && writer != nullptr && tables_.Write(writer);
-}
-
-uint64_t DirectTokenDictionary::GetSerializedSize() const {
-  return loaded_ ? tables_.GetSerializedSize() : 0;
-}
-
-int32_t DirectTokenDictionary::GetCategory() const {
-  return loaded_ ? static_cast<int32_t>(tables_.category) : kNoCategory;
-}
-
-int32_t DirectTokenDictionary::GetLanguage() const {
-  return loaded_ ? static_cast<int32_t>(tables_.language) : kAnyLanguage;
+  return true;
 }
 
 TokenDictionaryIteratorPtr DirectTokenDictionary::NewIterator() const {

@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "token/dictionary/character_tables.h"
-#include "token/dictionary/token_dictionary_interface.h"
+#include "token/dictionary/character_table_token_dictionary.h"
 
 namespace i18n_input::engine::hmm {
 
-class DirectTokenDictionary : public TokenDictionaryInterface {
+class DirectTokenDictionary : public CharacterTableTokenDictionary {
  public:
   static constexpr char kTypeName[] = "DirectTokenDictionary";
 
@@ -32,11 +31,6 @@ class DirectTokenDictionary : public TokenDictionaryInterface {
   ~DirectTokenDictionary() override = default;
 
   std::string GetTypeName() const override { return kTypeName; }
-  uint64_t Load(const MemoryChunk& image) override;
-  bool Save(StoragePersisterInterface* writer) const override;
-  uint64_t GetSerializedSize() const override;
-  int32_t GetCategory() const override;
-  int32_t GetLanguage() const override;
   TokenDictionaryIteratorPtr NewIterator() const override;
   TokenDictionaryBFSIteratorPtr NewBFSIterator() const override;
   bool GetTokenKey(TokenValue* value) const override;
@@ -44,9 +38,6 @@ class DirectTokenDictionary : public TokenDictionaryInterface {
   bool ParseTokenKey(int32_t category, const std::string& key, int32_t* pos,
                      std::vector<std::string>* tokens,
                      std::vector<uint32_t>* languages) const override;
-  bool IsUsingReversedToken() const override { return tables_.uses_reversed_token != 0; }
-
-  bool loaded() const { return loaded_; }
 
   // Whether a range holds the code point.
   bool Accepts(uint32_t code_point) const;
@@ -60,9 +51,7 @@ class DirectTokenDictionary : public TokenDictionaryInterface {
   class Iterator;
   class BFSIterator;
 
-  bool loaded_ = false;
-  CharacterTables tables_;
-  mutable OnTheFlyTokenIds on_the_fly_ids_;
+  bool Adopt(CharacterTables tables) override;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -167,7 +167,8 @@ bool ForwardTokenDictionary::ParseTokenKey(int32_t /*category*/, const std::stri
         const size_t left = key.size() - *pos;
         const uint32_t code_point =
             FirstCodepoint(key.data() + *pos, static_cast<int32_t>(std::min<size_t>(left, 4)));
-        if (code_point == 0 || !GetTokenString(TokenValue{"", code_point, 26, false}, &token)) {
+        if (code_point == 0 ||
+            !GetTokenString(TokenValue{"", code_point, kAnyLanguage, false}, &token)) {
           return false;
         }
         tokens->push_back(token);

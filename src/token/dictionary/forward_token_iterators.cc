@@ -256,8 +256,8 @@ class ForwardTokenDictionary::BFSIterator : public IteratorBase<TrieInterface::B
     if (handle == nullptr || Done()) return false;
     if (const Target* target = PendingTarget()) {
       (void)target;
-      *handle = kTargetNodeBit | uint64_t{static_cast<uint32_t>(target_index_)} << 16 |
-                static_cast<uint32_t>(current_level_);
+      *handle = kTargetNodeBit | NodeHandle::OfEdge(static_cast<uint32_t>(current_level_),
+                                                    static_cast<uint32_t>(target_index_));
       return true;
     }
     *handle = entries_[index_].node;
@@ -334,8 +334,8 @@ class ForwardTokenDictionary::BFSIterator : public IteratorBase<TrieInterface::B
     try {
       if (targets_.size() <= edge.target_level) targets_.resize(edge.target_level + 1);
       std::vector<Target>& level = targets_[edge.target_level];
-      // A target's handle numbers it in 16 bits.
-      if (level.size() > 0xffff) return;
+      // A target's handle numbers it in one field.
+      if (level.size() >= StoredEdgeBFSIterator::kMaxEdgesPerLevel) return;
       level.push_back(StoredEdge::Of(edge));
     } catch (const std::bad_alloc&) {
       // A target edge that doesn't fit in memory is dropped.
@@ -351,7 +351,10 @@ class ForwardTokenDictionary::BFSIterator : public IteratorBase<TrieInterface::B
   }
   const Target* PendingTarget() const { return Find(current_level_, target_index_); }
   const Target* TargetOf(uint64_t handle) const {
-    return handle >> 33 != 0 ? nullptr : Find(handle & 0xffff, handle >> 16 & 0xffff);
+    uint32_t level;
+    uint32_t index;
+    return NodeHandle::EdgeOf(handle & ~kTargetNodeBit, &level, &index) ? Find(level, index)
+                                                                        : nullptr;
   }
 
   std::string search_text_;

@@ -55,7 +55,7 @@ class SimpleMappingTokenDictionary::Iterator : public SinglePushIterator {
   std::string searched_;
 };
 
-// Every stored edge is a node. Node handle: position << 16 | level.
+// Every stored edge is a node, and its handle is the edge's.
 class SimpleMappingTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
  public:
   explicit BFSIterator(const SimpleMappingTokenDictionary* dictionary) : dictionary_(dictionary) {}
@@ -72,7 +72,7 @@ class SimpleMappingTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
   bool GetCurrentNode(uint64_t* handle) override {
     if (handle == nullptr || Done()) return false;
     *handle =
-        uint64_t{static_cast<uint32_t>(position_)} << 16 | static_cast<uint32_t>(current_level_);
+        NodeHandle::OfEdge(static_cast<uint32_t>(current_level_), static_cast<uint32_t>(position_));
     return true;
   }
 
@@ -132,7 +132,9 @@ class SimpleMappingTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
   }
 
   const Edge* EdgeOf(uint64_t handle) const {
-    return handle >> 32 != 0 ? nullptr : Find(handle & 0xffff, handle >> 16 & 0xffff);
+    uint32_t level;
+    uint32_t position;
+    return NodeHandle::EdgeOf(handle, &level, &position) ? Find(level, position) : nullptr;
   }
 
   const SimpleMappingTokenDictionary* dictionary_;
@@ -141,13 +143,6 @@ class SimpleMappingTokenDictionary::BFSIterator : public StoredEdgeBFSIterator {
 
 SimpleMappingTokenDictionary::SimpleMappingTokenDictionary(CharacterTables tables) {
   Adopt(std::move(tables));
-}
-
-uint64_t SimpleMappingTokenDictionary::Load(const MemoryChunk& image) {
-  CharacterTables tables;
-  const uint64_t consumed = CharacterTables::Read(image, &tables);
-  if (consumed == 0 || !Adopt(std::move(tables))) return 0;
-  return consumed;
 }
 
 bool SimpleMappingTokenDictionary::Adopt(CharacterTables tables) {
@@ -171,22 +166,6 @@ bool SimpleMappingTokenDictionary::Adopt(CharacterTables tables) {
   tables_ = std::move(tables);
   loaded_ = true;
   return true;
-}
-
-bool SimpleMappingTokenDictionary::Save(StoragePersisterInterface* writer) const {
-  return loaded_ && writer != nullptr && tables_.Write(writer);
-}
-
-uint64_t SimpleMappingTokenDictionary::GetSerializedSize() const {
-  return loaded_ ? tables_.GetSerializedSize() : 0;
-}
-
-int32_t SimpleMappingTokenDictionary::GetCategory() const {
-  return loaded_ ? static_cast<int32_t>(tables_.category) : kNoCategory;
-}
-
-int32_t SimpleMappingTokenDictionary::GetLanguage() const {
-  return loaded_ ? static_cast<int32_t>(tables_.language) : kAnyLanguage;
 }
 
 TokenDictionaryIteratorPtr SimpleMappingTokenDictionary::NewIterator() const {

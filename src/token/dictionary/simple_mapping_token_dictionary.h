@@ -15,12 +15,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "token/dictionary/character_tables.h"
-#include "token/dictionary/token_dictionary_interface.h"
+#include "token/dictionary/character_table_token_dictionary.h"
 
 namespace i18n_input::engine::hmm {
 
-class SimpleMappingTokenDictionary : public TokenDictionaryInterface {
+class SimpleMappingTokenDictionary : public CharacterTableTokenDictionary {
  public:
   static constexpr char kTypeName[] = "SimpleMappingTokenDictionary";
 
@@ -31,11 +30,6 @@ class SimpleMappingTokenDictionary : public TokenDictionaryInterface {
   ~SimpleMappingTokenDictionary() override = default;
 
   std::string GetTypeName() const override { return kTypeName; }
-  uint64_t Load(const MemoryChunk& image) override;
-  bool Save(StoragePersisterInterface* writer) const override;
-  uint64_t GetSerializedSize() const override;
-  int32_t GetCategory() const override;
-  int32_t GetLanguage() const override;
   TokenDictionaryIteratorPtr NewIterator() const override;
   TokenDictionaryBFSIteratorPtr NewBFSIterator() const override;
   bool GetTokenKey(TokenValue* value) const override;
@@ -43,17 +37,13 @@ class SimpleMappingTokenDictionary : public TokenDictionaryInterface {
   bool ParseTokenKey(int32_t category, const std::string& key, int32_t* pos,
                      std::vector<std::string>* tokens,
                      std::vector<uint32_t>* languages) const override;
-  bool IsUsingReversedToken() const override { return tables_.uses_reversed_token != 0; }
-
-  bool loaded() const { return loaded_; }
 
  private:
   class Iterator;
   class BFSIterator;
 
-  // Takes the tables and builds the maps from them; false, with nothing changed, when the tables
-  // are empty, differ in length or the maps don't fit in memory.
-  bool Adopt(CharacterTables tables);
+  // Builds the maps from the tables; refuses empty tables and maps that don't fit in memory.
+  bool Adopt(CharacterTables tables) override;
   // The token of source text as the dictionary searches it: the mapped id of its one character, or
   // an id made on the fly for none or several. `key` gets the keys of the characters' tokens.
   // False when a character has no entry.
@@ -61,11 +51,8 @@ class SimpleMappingTokenDictionary : public TokenDictionaryInterface {
   bool StringOfId(uint32_t id, std::string* out) const;
   bool StringOfKeyValue(uint32_t key_value, std::string* out) const;
 
-  bool loaded_ = false;
-  CharacterTables tables_;
   std::unordered_map<uint32_t, uint32_t> character_map_;
   std::unordered_map<uint32_t, std::string> string_map_;
-  mutable OnTheFlyTokenIds on_the_fly_ids_;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -42,10 +42,42 @@ inline TrieInterface::BFSIteratorOptions ExactMatchBFSOptions() {
   return options;
 }
 
+// The node handles of the breadth-first walks: 16-bit fields, field 0 in the lowest bits. A node
+// that is one stored edge is named by its level and its position there.
+struct NodeHandle {
+  static constexpr uint32_t kFieldBits = 16;
+  static constexpr uint64_t kFieldMask = (uint64_t{1} << kFieldBits) - 1;
+  static constexpr uint32_t kLevelField = 0;
+  static constexpr uint32_t kPositionField = 1;
+  static constexpr uint32_t kEdgeFields = 2;
+
+  static constexpr uint64_t OfEdge(uint32_t level, uint32_t position) {
+    return Pack(level, position);
+  }
+
+  static constexpr uint64_t Pack(uint32_t field0, uint32_t field1, uint32_t field2 = 0) {
+    return uint64_t{field2} << (2 * kFieldBits) | uint64_t{field1} << kFieldBits | field0;
+  }
+  static constexpr uint32_t Field(uint64_t handle, uint32_t index) {
+    return static_cast<uint32_t>(handle >> (index * kFieldBits) & kFieldMask);
+  }
+  // Whether the handle sets no bit above its first `count` fields.
+  static constexpr bool FitsIn(uint64_t handle, uint32_t count) {
+    return handle >> (count * kFieldBits) == 0;
+  }
+  // The level and the position of an edge's handle; false when it sets other bits.
+  static constexpr bool EdgeOf(uint64_t handle, uint32_t* level, uint32_t* position) {
+    if (!FitsIn(handle, kEdgeFields)) return false;
+    *level = Field(handle, kLevelField);
+    *position = Field(handle, kPositionField);
+    return true;
+  }
+};
+
 class StoredEdgeBFSIterator : public TokenDictionaryBFSIterator {
  public:
-  static constexpr uint32_t kMaxLevels = 0x10000;
-  static constexpr uint32_t kMaxEdgesPerLevel = 0x10000;
+  static constexpr uint32_t kMaxLevels = uint32_t{1} << NodeHandle::kFieldBits;
+  static constexpr uint32_t kMaxEdgesPerLevel = uint32_t{1} << NodeHandle::kFieldBits;
 
   using Edge = StoredEdge;
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "storage/flat_vector.h"
+#include "storage/framing.h"
 #include "storage/memory_chunk.h"
 #include "storage/score_quantizer.h"
 #include "token/expander/token_expander_base.h"
@@ -53,7 +54,9 @@ class DirectMappingTokenExpander : public TokenExpanderBase {
   bool Lookup(uint32_t source_id, SlotRange* range) const;
 
   uint64_t num_slots() const;
-  uint32_t TargetAt(uint64_t slot) const { return LoadU32(expansions_.data() + 4 * slot); }
+  uint32_t TargetAt(uint64_t slot) const {
+    return LoadUnaligned<uint32_t>(expansions_.data() + 4 * slot);
+  }
   uint8_t ScoreAt(uint64_t slot) const { return static_cast<uint8_t>(scores_.data()[slot]); }
 
   bool loaded_ = false;

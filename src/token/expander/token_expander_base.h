@@ -7,9 +7,9 @@
 #define KEYLATTICE_TOKEN_EXPANDER_TOKEN_EXPANDER_BASE_H_
 
 #include <cstdint>
-#include <cstring>
 
 #include "proto/token_expander_metadata.pb.h"
+#include "storage/framing.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
 #include "storage/score_quantizer.h"
@@ -60,13 +60,6 @@ class TokenExpanderBase : public TokenExpanderInterface {
 // The expansion score of a stored score index: minus its cost, so from 0.0 down to -20.0.
 inline float ExpansionScore(const ScoreQuantizer& quantizer, uint32_t index) {
   return -quantizer.Dequantize(index);
-}
-
-// A little-endian u32 at `p`, which need not be aligned.
-inline uint32_t LoadU32(const char* p) {
-  uint32_t value;
-  std::memcpy(&value, p, sizeof(value));
-  return value;
 }
 
 }  // namespace i18n_input::engine::hmm

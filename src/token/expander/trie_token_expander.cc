@@ -30,7 +30,7 @@ class TrieTokenExpander::ExpanderIterator : public TokenExpanderInterface::Itera
     if (trie_iterator_->Done()) return false;
     MemoryChunk value;
     if (!trie_iterator_->GetValue(&value) || value.size() < sizeof(uint32_t)) return false;
-    const uint32_t stored = LoadU32(value.data());
+    const uint32_t stored = LoadUnaligned<uint32_t>(value.data());
     if (target != nullptr) {
       target->id = stored >> kTargetShift;
       target->language = expander_->target_language();

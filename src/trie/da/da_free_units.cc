@@ -209,7 +209,7 @@ uint32_t FreeUnits::FirstFit(const int32_t* offsets, uint32_t count, uint32_t fr
     uint64_t word;
     uint32_t shift;
   };
-  Unit units[257];
+  Unit units[kMaxOffsets + 1];
   Spacings wanted;
   uint64_t farthest_word = 0;
   for (uint32_t i = 0; i <= count; ++i) {

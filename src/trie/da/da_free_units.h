@@ -53,8 +53,12 @@ class FreeUnits {
     const uint64_t low = Word(index);
     return shift == 0 ? low : (low >> shift) | (Word(index + 1) << (64 - shift));
   }
+  // One per label of a node.
+  static constexpr uint32_t kMaxOffsets = 256;
+
   // The smallest free unit f with `from` <= f < `limit` for which every f + `offsets`[i] is free
-  // and not `taken`, or 0. The offsets lie in [-255, 255] and are not 0; f itself may be `taken`.
+  // and not `taken`, or 0. At most `kMaxOffsets` offsets, each in [-255, 255] and not 0; f itself
+  // may be `taken`.
   uint32_t FirstFit(const int32_t* offsets, uint32_t count, uint32_t from, int64_t limit,
                     uint32_t taken);
 

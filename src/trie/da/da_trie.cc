@@ -36,13 +36,13 @@ class ImageValidator {
   }
 
   bool CodeTablesAgree() const {
-    const uint32_t size = da::LoadU32(header_ + da::kAlphabetSizeField);
+    const uint32_t size = LoadUnaligned<uint32_t>(header_ + da::kAlphabetSizeField);
     if (CodeToByte(0) != 0 || ByteToCode(0) != 0) return false;
     for (uint32_t code = 1; code < size; ++code) {
       const uint8_t byte = CodeToByte(code);
       if (byte <= CodeToByte(code - 1) || ByteToCode(byte) != code) return false;
     }
-    for (uint32_t byte = 1; byte < 256; ++byte) {
+    for (uint32_t byte = 1; byte < da::kNumLabels; ++byte) {
       const uint8_t code = ByteToCode(byte);
       if (code != 0 && (code >= size || CodeToByte(code) != byte)) return false;
     }
@@ -146,9 +146,9 @@ uint64_t DATrie::Load(const MemoryChunk& image) {
     return 0;
   }
   const char* header = image.data() + da::kHeaderOffset;
-  const uint32_t n = da::LoadU32(header + da::kNumUnitsField);
-  const uint32_t alphabet = da::LoadU32(header + da::kAlphabetSizeField);
-  if (n < da::kMinUnits || n > da::kMaxUnits || alphabet < 1 || alphabet > 256) return 0;
+  const uint32_t n = LoadUnaligned<uint32_t>(header + da::kNumUnitsField);
+  const uint32_t alphabet = LoadUnaligned<uint32_t>(header + da::kAlphabetSizeField);
+  if (n < da::kMinUnits || n > da::kMaxUnits || alphabet < 1 || alphabet > da::kNumLabels) return 0;
   const uint64_t total = da::kUnitsOffset + uint64_t{n} * da::kUnitSize;
   if (size < total) return 0;
 
@@ -156,7 +156,7 @@ uint64_t DATrie::Load(const MemoryChunk& image) {
   candidate.header_ = image.SubChunk(da::kHeaderOffset, da::kHeaderSize);
   candidate.units_ = image.SubChunk(da::kUnitsOffset, uint64_t{n} * da::kUnitSize);
   if (candidate.header_.size() != da::kHeaderSize || candidate.units_.size() == 0) return 0;
-  if (candidate.Checksum() != da::LoadU64(image.data() + da::kMagicSize)) return 0;
+  if (candidate.Checksum() != LoadUnaligned<uint64_t>(image.data() + da::kMagicSize)) return 0;
   try {
     if (!ImageValidator(header, candidate.units()).Validate()) return 0;
   } catch (const std::bad_alloc&) {
@@ -196,9 +196,9 @@ TrieInterface::IteratorPtr DATrie::NewIterator(uint32_t type) const {
   if (!loaded_) return nullptr;
   switch (type) {
     case kExactMatch:
-      return IteratorPtr(new DATrieExactMatchIterator(this));
+      return IteratorPtr(new DATrie::ExactMatchIterator(this));
     case kPrefixMatch:
-      return IteratorPtr(new DATriePrefixMatchIterator(this));
+      return IteratorPtr(new DATrie::PrefixMatchIterator(this));
     default:
       return nullptr;
   }
@@ -208,9 +208,9 @@ TrieInterface::BFSIteratorPtr DATrie::NewBFSIterator(const BFSIteratorOptions& o
   if (!loaded_) return nullptr;
   switch (options.type) {
     case kExactMatch:
-      return BFSIteratorPtr(new DATrieBFSExactMatchIterator(this, options));
+      return BFSIteratorPtr(new DATrie::BFSExactMatchIterator(this, options));
     case kPrefixMatch:
-      return BFSIteratorPtr(new DATrieBFSPrefixIterator(this, options));
+      return BFSIteratorPtr(new DATrie::BFSPrefixIterator(this, options));
     default:
       return nullptr;
   }
@@ -228,7 +228,7 @@ bool DATrie::GetKey(uint32_t id, std::string* key) const {
     const uint32_t g = u.Parent(p);
     if (g == 0 || count == da::kMaxDepth) return false;
     const int64_t label = int64_t{p} - u.base(g);
-    if (label < 1 || label > 255) return false;
+    if (label < 1 || label > da::kMaxLabel) return false;
     labels[count++] = static_cast<char>(label);
     p = g;
   }
@@ -241,7 +241,7 @@ bool DATrie::WriteValue(uint32_t word, MemoryChunk* value) {
   if (value->size() != sizeof(word) && !value->Resize(sizeof(word))) return false;
   char* bytes = value->mutable_data();
   if (bytes == nullptr) return false;
-  da::StoreU32(bytes, word);
+  StoreUnaligned<uint32_t>(bytes, word);
   return true;
 }
 
@@ -359,7 +359,7 @@ uint32_t DATrie::NextKeyAfter(uint32_t key_end, uint32_t prefix_unit) const {
   uint32_t p = u.Parent(key_end);
   for (int steps = 0; p != 0 && steps <= da::kMaxDepth; ++steps) {
     const int64_t label = int64_t{x} - u.base(p);
-    if (label < 0 || label > 255) return 0;
+    if (label < 0 || label > da::kMaxLabel) return 0;
     for (uint32_t code = CodeOfByte(static_cast<uint8_t>(label)) + 1u; code < codes; ++code) {
       const uint32_t y = u.Child(p, ByteOfCode(code));
       if (!u.IsChild(p, y)) continue;

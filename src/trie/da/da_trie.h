@@ -22,6 +22,13 @@ namespace i18n_input::engine::hmm {
 
 class DATrie : public TrieInterface {
  public:
+  class IteratorBase;
+  class ExactMatchIterator;
+  class PrefixMatchIterator;
+  class BFSIteratorBase;
+  class BFSExactMatchIterator;
+  class BFSPrefixIterator;
+
   DATrie() = default;
   ~DATrie() override = default;
   DATrie(const DATrie&) = delete;
@@ -74,7 +81,9 @@ class DATrie : public TrieInterface {
   friend class DATrieEditing;
 
   da::ConstUnits units() const;
-  uint32_t HeaderU32(uint64_t field) const { return da::LoadU32(header_.data() + field); }
+  uint32_t HeaderU32(uint64_t field) const {
+    return LoadUnaligned<uint32_t>(header_.data() + field);
+  }
   uint32_t num_units() const { return HeaderU32(da::kNumUnitsField); }
   uint32_t alphabet_size() const { return HeaderU32(da::kAlphabetSizeField); }
   uint8_t ByteOfCode(uint32_t code) const {

@@ -16,14 +16,14 @@ namespace {
 
 bool ReadValueWord(const MemoryChunk& value, uint32_t* word) {
   if (value.size() < sizeof(uint32_t)) return false;
-  *word = da::LoadU32(value.data());
+  *word = LoadUnaligned<uint32_t>(value.data());
   return true;
 }
 
 }  // namespace
 
 bool DATrie::Initialize(const uint8_t* alphabet, uint64_t count, uint8_t wildcard) {
-  bool marked[256] = {};
+  bool marked[da::kNumLabels] = {};
   for (uint64_t i = 0; i < count; ++i) marked[alphabet[i]] = true;
   marked[wildcard] = false;
   marked[kEndLabel] = true;
@@ -38,20 +38,20 @@ bool DATrie::Initialize(const uint8_t* alphabet, uint64_t count, uint8_t wildcar
   if (h == nullptr || u == nullptr) return false;
   std::memset(h, 0, da::kHeaderSize);
   uint32_t codes = 0;
-  for (uint32_t byte = 0; byte < 256; ++byte) {
+  for (uint32_t byte = 0; byte < da::kNumLabels; ++byte) {
     if (!marked[byte]) continue;
     h[da::kByteToCodeTable + byte] = static_cast<char>(codes);
     h[da::kCodeToByteTable + codes] = static_cast<char>(byte);
     ++codes;
   }
-  da::StoreU32(h + da::kWildcardField, wildcard);
-  da::StoreU32(h + da::kNumUnitsField, da::kMinUnits);
-  da::StoreU32(h + da::kAlphabetSizeField, codes);
+  StoreUnaligned<uint32_t>(h + da::kWildcardField, wildcard);
+  StoreUnaligned<uint32_t>(h + da::kNumUnitsField, da::kMinUnits);
+  StoreUnaligned<uint32_t>(h + da::kAlphabetSizeField, codes);
 
   // Units 2 to 255 are free, linked in order through unit 0; unit 1 is the root.
   auto set = [u](uint32_t i, int64_t base, int64_t check) {
-    da::StoreI32(u + uint64_t{i} * da::kUnitSize, static_cast<int32_t>(base));
-    da::StoreI32(u + uint64_t{i} * da::kUnitSize + 4, static_cast<int32_t>(check));
+    StoreUnaligned<int32_t>(u + uint64_t{i} * da::kUnitSize, static_cast<int32_t>(base));
+    StoreUnaligned<int32_t>(u + uint64_t{i} * da::kUnitSize + 4, static_cast<int32_t>(check));
   };
   const uint32_t last = da::kMinUnits - 1;
   set(kFreeListHead, -int64_t{last}, -2);
@@ -80,7 +80,7 @@ bool DATrie::Update(const char* key, uint64_t length, uint32_t value) {
   if (end == 0) return false;
   char* units = units_.mutable_data();
   if (units == nullptr) return false;
-  da::StoreU32(units + uint64_t{end} * da::kUnitSize, value);
+  StoreUnaligned<uint32_t>(units + uint64_t{end} * da::kUnitSize, value);
   return true;
 }
 
@@ -100,7 +100,7 @@ DATrieEditing::DATrieEditing(DATrie* trie) : trie_(trie), n_(trie->num_units()) 
   if (units_ == nullptr || header_ == nullptr) return;
   byte_to_code_ = reinterpret_cast<const uint8_t*>(header_ + da::kByteToCodeTable);
   code_to_byte_ = reinterpret_cast<const uint8_t*>(header_ + da::kCodeToByteTable);
-  codes_ = std::min(trie->alphabet_size(), uint32_t{256});
+  codes_ = std::min(trie->alphabet_size(), da::kNumLabels);
   if (trie->free_units_ == nullptr) {
     // A loaded or initialised trie keeps exactly its free units in the list: those whose check
     // is not positive.
@@ -172,7 +172,7 @@ bool DATrieEditing::ChildSlot(uint32_t s, uint8_t label, uint32_t* t) {
 // read in order instead, which finds the same children.
 template <typename Visit>
 bool DATrieEditing::ForEachChild(uint32_t s, int64_t b, Visit visit) const {
-  const int64_t end = std::min(b + 256, int64_t{n_});
+  const int64_t end = std::min(b + da::kNumLabels, int64_t{n_});
   const auto parent = static_cast<int32_t>(s);
   auto is_child = [this, parent](int64_t t) { return check(static_cast<uint32_t>(t)) == parent; };
   if (codes_ <= kFewCodes) {
@@ -224,7 +224,7 @@ bool DATrieEditing::FindBase(const Labels& labels, uint8_t extra, int32_t* found
   uint32_t f = 0;
   if (!NextFree(extra, &f)) return false;
   while (true) {
-    const int64_t limit = int64_t{n_} - 257 + extra;
+    const int64_t limit = int64_t{n_} - (int64_t{da::kNumLabels} + 1) + extra;
     if (f < limit) {
       const uint32_t fit = FirstFitBelow(labels, extra, f, limit);
       if (fit != 0) {
@@ -234,7 +234,7 @@ bool DATrieEditing::FindBase(const Labels& labels, uint8_t extra, int32_t* found
       if (!NextFree(static_cast<uint32_t>(limit - 1), &f)) return false;
       continue;
     }
-    while (int64_t{f} + 256 - extra >= int64_t{n_} - 1) {
+    while (int64_t{f} + da::kNumLabels - extra >= int64_t{n_} - 1) {
       if (!Grow()) return false;
     }
     const int64_t b = int64_t{f} - extra;
@@ -253,7 +253,7 @@ bool DATrieEditing::FindBase(const Labels& labels, uint8_t extra, int32_t* found
 uint32_t DATrieEditing::FirstFitBelow(const Labels& labels, uint8_t extra, uint32_t from,
                                       int64_t limit) const {
   if (labels.count == 0) return from;  // `from` is free
-  int32_t offset[256];
+  int32_t offset[da::kNumLabels];
   for (uint32_t i = 0; i < labels.count; ++i) offset[i] = int32_t{labels.label[i]} - extra;
   // The last free unit has check 0 and so takes no label.
   const auto last = static_cast<uint32_t>(-int64_t{base(kFreeListHead)});
@@ -287,7 +287,7 @@ void DATrieEditing::PutFree(uint32_t t) {
 
 uint32_t DATrieEditing::Relocate(uint32_t s, uint32_t p, int32_t b, const Labels& labels,
                                  Callback2<unsigned, unsigned>* moved) {
-  int32_t old_base[256];
+  int32_t old_base[da::kNumLabels];
   const int32_t parent_base = base(p);
   for (uint32_t i = 0; i < labels.count; ++i) {
     old_base[i] = base(static_cast<uint32_t>(parent_base + labels.label[i]));

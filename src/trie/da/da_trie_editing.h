@@ -35,22 +35,28 @@ class DATrieEditing {
  private:
   // At most one label per byte value.
   struct Labels {
-    uint8_t label[256];
+    uint8_t label[da::kNumLabels];
     uint32_t count = 0;
   };
 
-  int32_t base(uint32_t i) const { return da::LoadI32(units_ + uint64_t{i} * da::kUnitSize); }
-  int32_t check(uint32_t i) const { return da::LoadI32(units_ + uint64_t{i} * da::kUnitSize + 4); }
+  int32_t base(uint32_t i) const {
+    return LoadUnaligned<int32_t>(units_ + uint64_t{i} * da::kUnitSize);
+  }
+  int32_t check(uint32_t i) const {
+    return LoadUnaligned<int32_t>(units_ + uint64_t{i} * da::kUnitSize + 4);
+  }
   void set_base(uint32_t i, int64_t v) {
-    da::StoreI32(units_ + uint64_t{i} * da::kUnitSize, static_cast<int32_t>(v));
+    StoreUnaligned<int32_t>(units_ + uint64_t{i} * da::kUnitSize, static_cast<int32_t>(v));
   }
   void set_check(uint32_t i, int64_t v) {
-    da::StoreI32(units_ + uint64_t{i} * da::kUnitSize + 4, static_cast<int32_t>(v));
+    StoreUnaligned<int32_t>(units_ + uint64_t{i} * da::kUnitSize + 4, static_cast<int32_t>(v));
   }
   bool IsFree(uint32_t i) const { return check(i) <= 0; }
   bool InAlphabet(uint8_t label) const { return label == 0 || byte_to_code_[label] != 0; }
-  void SetHeader(uint64_t field, uint32_t value) { da::StoreU32(header_ + field, value); }
-  uint32_t Header(uint64_t field) const { return da::LoadU32(header_ + field); }
+  void SetHeader(uint64_t field, uint32_t value) {
+    StoreUnaligned<uint32_t>(header_ + field, value);
+  }
+  uint32_t Header(uint64_t field) const { return LoadUnaligned<uint32_t>(header_ + field); }
 
   // Adds 256 free units at the end; false when the array may not or cannot grow.
   bool Grow();

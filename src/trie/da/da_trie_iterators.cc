@@ -4,7 +4,7 @@
 
 namespace i18n_input::engine::hmm {
 
-bool DATrieIteratorBase::Extend(const char* text, uint64_t length) {
+bool DATrie::IteratorBase::Extend(const char* text, uint64_t length) {
   const uint32_t node = trie_->Walk(text, length, top_node());
   if (node == 0) {
     id_ = 0;
@@ -23,7 +23,7 @@ bool DATrieIteratorBase::Extend(const char* text, uint64_t length) {
   return true;
 }
 
-bool DATrieIteratorBase::Pop() {
+bool DATrie::IteratorBase::Pop() {
   id_ = 0;
   value_ = 0;
   if (stack_.empty()) return false;
@@ -32,79 +32,79 @@ bool DATrieIteratorBase::Pop() {
   return true;
 }
 
-bool DATrieIteratorBase::GetValue(MemoryChunk* value) {
+bool DATrie::IteratorBase::GetValue(MemoryChunk* value) {
   return value == nullptr || DATrie::WriteValue(value_, value);
 }
 
-bool DATrieIteratorBase::GetValueIndex(uint64_t* index) {
+bool DATrie::IteratorBase::GetValueIndex(uint64_t* index) {
   if (index != nullptr) *index = 0;
   return true;
 }
 
-bool DATrieIteratorBase::GetId(uint32_t* id) {
+bool DATrie::IteratorBase::GetId(uint32_t* id) {
   if (id != nullptr) *id = id_;
   return true;
 }
 
-void DATrieIteratorBase::Reset() {
+void DATrie::IteratorBase::Reset() {
   key_.clear();
   stack_.clear();
   id_ = 0;
   value_ = 0;
 }
 
-void DATriePrefixMatchIterator::Next() {
+void DATrie::PrefixMatchIterator::Next() {
   id_ = trie_->NextKeyAfter(id_, prefix_unit_);
   value_ = id_ != 0 ? trie_->ValueOf(id_) : 0;
 }
 
-void DATriePrefixMatchIterator::Search() {
+void DATrie::PrefixMatchIterator::Search() {
   prefix_unit_ = 0;
   id_ = trie_->FirstKeyWithPrefix(key_.data(), key_.size(), &prefix_unit_);
   value_ = id_ != 0 ? trie_->ValueOf(id_) : 0;
 }
 
-bool DATrieBFSIteratorBase::ExtendFromNode(const TextSpan& text, const Node& node,
-                                           uint32_t /*source_level*/, uint32_t /*index*/,
-                                           uint32_t* out) {
+bool DATrie::BFSIteratorBase::ExtendFromNode(const TextSpan& text, const Node& node,
+                                             uint32_t /*source_level*/, uint32_t /*index*/,
+                                             uint32_t* out) {
   *out = trie_->Walk(text.data(), text.size(), node.state);
   return *out != 0;
 }
 
-bool DATrieBFSIteratorBase::ExtendFromRoot(const TextSpan& text, uint32_t* out) {
+bool DATrie::BFSIteratorBase::ExtendFromRoot(const TextSpan& text, uint32_t* out) {
   *out = trie_->Walk(text.data(), text.size(), da::kRoot);
   return *out != 0;
 }
 
-bool DATrieBFSIteratorBase::GetEntryId(uint32_t* id) {
+bool DATrie::BFSIteratorBase::GetEntryId(uint32_t* id) {
   if (id_ == 0 || id == nullptr) return false;
   *id = id_;
   return true;
 }
 
-bool DATrieBFSIteratorBase::GetEntryValue(MemoryChunk* value) {
+bool DATrie::BFSIteratorBase::GetEntryValue(MemoryChunk* value) {
   if (id_ == 0) return false;
   return value == nullptr || DATrie::WriteValue(value_, value);
 }
 
-bool DATrieBFSIteratorBase::GetEntryValueIndex(uint64_t* index) {
+bool DATrie::BFSIteratorBase::GetEntryValueIndex(uint64_t* index) {
   if (id_ == 0) return false;
   if (index != nullptr) *index = 0;
   return true;
 }
 
-bool DATrieBFSIteratorBase::GetEntryKey(std::string* key) {
+bool DATrie::BFSIteratorBase::GetEntryKey(std::string* key) {
   return id_ != 0 && trie_->GetKey(id_, key);
 }
 
-bool DATrieBFSExactMatchIterator::VisitNode(const Node& node, bool /*accepted*/, uint32_t /*level*/,
-                                            uint32_t /*index*/) {
+bool DATrie::BFSExactMatchIterator::VisitNode(const Node& node, bool /*accepted*/,
+                                              uint32_t /*level*/, uint32_t /*index*/) {
   id_ = trie_->KeyEndOf(node.state, &value_);
   return id_ != 0;
 }
 
-bool DATrieBFSPrefixIterator::VisitNode(const Node& node, bool accepted, uint32_t /*level*/,
-                                        uint32_t /*index*/) {
+bool DATrie::BFSPrefixIterator::VisitNode(const Node& node, bool accepted, uint32_t /*level*/,
+                                          uint32_t /*index*/) {
   exact_visit_ = !accepted;
   unit_ = node.state;
   id_ = accepted ? trie_->FirstKeyBelow(unit_) : trie_->KeyEndOf(unit_, nullptr);
@@ -112,12 +112,12 @@ bool DATrieBFSPrefixIterator::VisitNode(const Node& node, bool accepted, uint32_
   return id_ != 0;
 }
 
-void DATrieBFSPrefixIterator::AdvanceInNode() {
+void DATrie::BFSPrefixIterator::AdvanceInNode() {
   id_ = exact_visit_ ? 0 : trie_->NextKeyAfter(id_, unit_);
   value_ = id_ != 0 ? trie_->ValueOf(id_) : 0;
 }
 
-bool DATrieBFSPrefixIterator::EntryHasValue() {
+bool DATrie::BFSPrefixIterator::EntryHasValue() {
   if (id_ == 0) return false;
   return exact_visit_ || trie_->KeyEndOf(unit_, nullptr) == id_;
 }

@@ -16,9 +16,9 @@ namespace i18n_input::engine::hmm {
 
 // Keeps the accumulated key and the node reached by each extension; a kind decides the current
 // entry from them.
-class DATrieIteratorBase : public TrieInterface::Iterator {
+class DATrie::IteratorBase : public TrieInterface::Iterator {
  public:
-  explicit DATrieIteratorBase(const DATrie* trie) : trie_(trie) {}
+  explicit IteratorBase(const DATrie* trie) : trie_(trie) {}
 
   bool Extend(const char* text, uint64_t length) override;
   bool Pop() override;
@@ -49,9 +49,9 @@ class DATrieIteratorBase : public TrieInterface::Iterator {
   uint32_t value_ = 0;
 };
 
-class DATrieExactMatchIterator : public DATrieIteratorBase {
+class DATrie::ExactMatchIterator : public DATrie::IteratorBase {
  public:
-  using DATrieIteratorBase::DATrieIteratorBase;
+  using IteratorBase::IteratorBase;
   void Next() override { id_ = 0; }
 
  protected:
@@ -60,9 +60,9 @@ class DATrieExactMatchIterator : public DATrieIteratorBase {
 
 // Visits the keys that start with the accumulated key, in byte order with a key before its
 // extensions.
-class DATriePrefixMatchIterator : public DATrieIteratorBase {
+class DATrie::PrefixMatchIterator : public DATrie::IteratorBase {
  public:
-  using DATrieIteratorBase::DATrieIteratorBase;
+  using IteratorBase::IteratorBase;
   void Next() override;
 
  protected:
@@ -73,9 +73,9 @@ class DATriePrefixMatchIterator : public DATrieIteratorBase {
   uint32_t prefix_unit_ = 0;
 };
 
-class DATrieBFSIteratorBase : public BFSTrieIteratorBase<uint32_t> {
+class DATrie::BFSIteratorBase : public BFSTrieIteratorBase<uint32_t> {
  public:
-  DATrieBFSIteratorBase(const DATrie* trie, const TrieInterface::BFSIteratorOptions& options)
+  BFSIteratorBase(const DATrie* trie, const TrieInterface::BFSIteratorOptions& options)
       : BFSTrieIteratorBase(options), trie_(trie) {}
 
  protected:
@@ -94,9 +94,9 @@ class DATrieBFSIteratorBase : public BFSTrieIteratorBase<uint32_t> {
 };
 
 // The keys that end exactly at a visited node.
-class DATrieBFSExactMatchIterator : public DATrieBFSIteratorBase {
+class DATrie::BFSExactMatchIterator : public DATrie::BFSIteratorBase {
  public:
-  using DATrieBFSIteratorBase::DATrieBFSIteratorBase;
+  using BFSIteratorBase::BFSIteratorBase;
 
  protected:
   bool VisitNode(const Node& node, bool accepted, uint32_t level, uint32_t index) override;
@@ -105,9 +105,9 @@ class DATrieBFSExactMatchIterator : public DATrieBFSIteratorBase {
 };
 
 // At an accepted node, every key below it in prefix order; elsewhere the node's own key.
-class DATrieBFSPrefixIterator : public DATrieBFSIteratorBase {
+class DATrie::BFSPrefixIterator : public DATrie::BFSIteratorBase {
  public:
-  using DATrieBFSIteratorBase::DATrieBFSIteratorBase;
+  using BFSIteratorBase::BFSIteratorBase;
 
  protected:
   bool VisitNode(const Node& node, bool accepted, uint32_t level, uint32_t index) override;

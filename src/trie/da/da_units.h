@@ -24,7 +24,8 @@
 #define KEYLATTICE_TRIE_DA_DA_UNITS_H_
 
 #include <cstdint>
-#include <cstring>
+
+#include "storage/framing.h"
 
 namespace i18n_input::engine::hmm::da {
 
@@ -51,32 +52,14 @@ inline constexpr uint32_t kGrowthStep = 256;
 inline constexpr uint32_t kFreeListHead = 0;
 inline constexpr uint32_t kRoot = 1;
 inline constexpr uint8_t kEndLabel = 0;
+// Labels are bytes: a node has at most this many children, at base + 0 ... base + kMaxLabel.
+inline constexpr uint32_t kNumLabels = 256;
+inline constexpr int64_t kMaxLabel = kNumLabels - 1;
 
 // Keys are at most this long; with the end label a path has at most 64 steps below the root.
 inline constexpr uint64_t kMaxKeyLength = 63;
 // Any used unit reaches the root in at most this many steps.
 inline constexpr int kMaxDepth = 65;
-
-inline uint32_t LoadU32(const char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline int32_t LoadI32(const char* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline uint64_t LoadU64(const char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void StoreU32(char* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
-inline void StoreI32(char* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 
 // Read access to n units. Every index is checked by the caller against `size()`.
 class ConstUnits {
@@ -85,8 +68,10 @@ class ConstUnits {
   ConstUnits(const char* data, uint32_t n) : data_(data), n_(n) {}
 
   uint32_t size() const { return n_; }
-  int32_t base(uint32_t i) const { return LoadI32(data_ + uint64_t{i} * kUnitSize); }
-  int32_t check(uint32_t i) const { return LoadI32(data_ + uint64_t{i} * kUnitSize + 4); }
+  int32_t base(uint32_t i) const { return LoadUnaligned<int32_t>(data_ + uint64_t{i} * kUnitSize); }
+  int32_t check(uint32_t i) const {
+    return LoadUnaligned<int32_t>(data_ + uint64_t{i} * kUnitSize + 4);
+  }
   // The unit reached from `s` by `label` when that index exists, else 0 (never a child).
   uint32_t Child(uint32_t s, uint8_t label) const {
     const int64_t t = int64_t{base(s)} + label;
