@@ -6,40 +6,20 @@
 // no shared words the merge fetches none.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "base/log_sink.h"
+#include "bench/allocation_counter.h"
 #include "config/setting_manager.h"
 #include "data/data_manager.h"
 #include "dictionary/static_dictionary_builder.h"
 #include "model/generation/generation_model.h"
 #include "proto/setting.pb.h"
 #include "storage/persister.h"
-
-namespace {
-
-std::atomic<int64_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// The replaced `operator new` allocates with malloc, so freeing is right here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -119,7 +99,7 @@ void BM_MergeOfAPrefix(benchmark::State& state) {
   int64_t records = 0;
   // The first merge sizes the iterator's lists; the measured ones reuse them.
   iterator->Extend(GenerationModel::kAnyCategory, "a", 1);
-  const int64_t before = allocations.load();
+  const uint64_t before = bench::AllocationCount();
   for (auto _ : state) {
     iterator->Reset();
     iterator->Extend(GenerationModel::kAnyCategory, "a", 1);
@@ -132,7 +112,7 @@ void BM_MergeOfAPrefix(benchmark::State& state) {
   state.counters["records"] =
       static_cast<double>(records) / static_cast<double>(state.iterations());
   state.counters["allocations"] = benchmark::Counter(
-      static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 7 / 4);
 }
 
@@ -148,7 +128,7 @@ void BM_MemberWalkOfAPrefix(benchmark::State& state) {
   uint64_t id;
   uint16_t fingerprint;
   for (auto& iterator : iterators) iterator->Extend("a", 1);
-  const int64_t before = allocations.load();
+  const uint64_t before = bench::AllocationCount();
   for (auto _ : state) {
     for (auto& iterator : iterators) {
       iterator->Reset();
@@ -163,7 +143,7 @@ void BM_MemberWalkOfAPrefix(benchmark::State& state) {
     }
   }
   state.counters["allocations"] = benchmark::Counter(
-      static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 7 / 4);
 }
 

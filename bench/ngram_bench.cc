@@ -4,38 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "model/ngram/bigram_model_reader.h"
 #include "model/ngram/composed_ngram_model_reader.h"
 #include "tests/storage/image_test_util.h"
 #include "tools/model/language_model_writer.h"
-
-namespace {
-
-std::atomic<int64_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// The replaced `operator new` allocates with malloc, so freeing is right here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -101,13 +81,13 @@ void BM_BigramCost(benchmark::State& state) {
     return;
   }
   size_t i = 0;
-  const int64_t before = allocations.load();
+  const uint64_t before = bench::AllocationCount();
   for (auto _ : state) {
     int order;
     benchmark::DoNotOptimize(reader.LookupNGram(&model.queries[i], 2, nullptr, &order));
     i = (i + 2) % model.queries.size();
   }
-  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.counters["allocations"] = static_cast<double>(bench::AllocationCount() - before);
 }
 
 BENCHMARK_TEMPLATE(BM_BigramCost, BigramModelReader);

@@ -12,52 +12,25 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "config/data_manager_interface.h"
 #include "config/setting_manager_interface.h"
 #include "decoder/input/input_edge.h"
 #include "decoder/input/range.h"
 #include "engine/hmm_engine_factory.h"
 #include "engine/hmm_engine_interface.h"
-
-// Every allocation of the process is counted, so that a key's share can be read off.
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return ::operator new(size, tag);
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -248,14 +221,14 @@ bool TypeClauses(Client& client, const std::vector<Clause>& clauses, Figures* fi
     client.engine().Reset();
     bool typed = true;
     for (const std::string& key : clause.keys) {
-      const uint64_t allocated = allocations.load(std::memory_order_relaxed);
+      const uint64_t allocated = bench::AllocationCount();
       const Clock::time_point start = Clock::now();
       typed = client.Type(key);
       const Clock::time_point end = Clock::now();
       if (!typed) break;
       if (key == " ") continue;
       figures->key_us.push_back(Microseconds(end - start));
-      figures->allocations += allocations.load(std::memory_order_relaxed) - allocated;
+      figures->allocations += bench::AllocationCount() - allocated;
       ++figures->keys;
       if (client.candidates() == 0) ++figures->keys_without_candidates;
     }

@@ -22,6 +22,16 @@ namespace internal_fast_log {
 inline constexpr int kMantissaSteps = 128;  // the top 7 bits of a mantissa
 inline constexpr int kFineSteps = 256;      // 8 further bits of a power of two's exponent
 
+// The single-precision layout: 23 mantissa bits under an 8-bit exponent biased by 127.
+inline constexpr int kMantissaBits = 23;
+inline constexpr int32_t kExponentBias = 127;
+
+// Past this gap in log2 units the smaller term no longer shows in a sum.
+inline constexpr float kLargestLog2Gap = 126.0f;
+// Added to the gap (at most 0) so that the result lies in [256, 512), where the mantissa holds
+// the gap in fixed point.
+inline constexpr float kGapOffset = 383.0f;
+
 struct Tables {
   float log2_base[kMantissaSteps];        // log2(1 + i / 128)
   float log2_slope[kMantissaSteps];       // the rise to the next entry per unit of the low 16 bits
@@ -33,7 +43,7 @@ extern Tables tables;
 
 inline float Log2(float x) {
   const uint32_t bits = std::bit_cast<uint32_t>(x);
-  const int32_t exponent = static_cast<int32_t>(bits >> 23 & 0xFF) - 127;
+  const int32_t exponent = static_cast<int32_t>(bits >> kMantissaBits & 0xFF) - kExponentBias;
   const uint32_t top = bits >> 16 & 0x7F;
   const uint32_t low = bits & 0xFFFF;
   return static_cast<float>(exponent) +
@@ -50,19 +60,22 @@ inline float FastLog(float x) { return internal_fast_log::Log2(x) * kFastLn2; }
 
 // log(e^a + e^b).
 inline float FastLogAdd(float a, float b) {
+  using internal_fast_log::kGapOffset;
+  using internal_fast_log::kLargestLog2Gap;
+  using internal_fast_log::kMantissaBits;
   using internal_fast_log::tables;
   const float d = (a - b) * kFastLog2E;
-  if (std::fabs(d) > 126.0f) return a > b ? a : b;
+  if (std::fabs(d) > kLargestLog2Gap) return a > b ? a : b;
   // y = 383 + the smaller minus the larger in log2 units, so 256 <= y < 512 and its mantissa
   // counts y - 256 in steps of 2^-15: bits 15 to 22 the integer part, then 7 and 8 finer bits.
   const float larger = a > b ? a : b;
-  const float y = a > b ? std::fma(b - a, kFastLog2E, 383.0f) : d + 383.0f;
+  const float y = a > b ? std::fma(b - a, kFastLog2E, kGapOffset) : d + kGapOffset;
   const uint32_t y_bits = std::bit_cast<uint32_t>(y);
   const uint32_t whole = y_bits >> 15 & 0xFF;
   const uint32_t coarse = y_bits >> 8 & 0x7F;
   const uint32_t fine = y_bits & 0xFF;
   // 2^(whole - 127) * 2^(coarse / 128), then times 2^(fine * 2^-15): 2^(smaller - larger).
-  const float power = std::bit_cast<float>(whole << 23 | tables.exp_mantissa[coarse]);
+  const float power = std::bit_cast<float>(whole << kMantissaBits | tables.exp_mantissa[coarse]);
   const float sum = std::fma(tables.exp_fine[fine], power, 1.0f);
   return larger + FastLog(sum);
 }

@@ -92,7 +92,9 @@ class LockFreeHashMap {
   std::pair<Iterator, bool> Insert(Key key, Value value) {
     MutexLock lock(&lock_);
     if (Iterator found = Find(key); found.node != nullptr) return {found, false};
-    if (static_cast<float>(size_) >= static_cast<float>(GetArray()->max_size) * 0.7f) Grow();
+    if (static_cast<float>(size_) >= static_cast<float>(GetArray()->max_size) * kGrowthLoad) {
+      Grow();
+    }
     PrimaryNode& node = primaries_.emplace_back(std::move(key), std::move(value));
     Link(&node, *GetArray());  // allocates nothing for a new node
     ++size_;
@@ -112,6 +114,9 @@ class LockFreeHashMap {
   }
 
  private:
+  // The share of buckets in use at which an insertion first doubles the array.
+  static constexpr float kGrowthLoad = 0.7f;
+
   struct PrimaryNode : Node {
     PrimaryNode(Key key, Value value) : Node(true), entry(std::move(key), std::move(value)) {}
     value_type entry;

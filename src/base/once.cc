@@ -15,6 +15,14 @@ constexpr SpinLockWaitTransition kOnceTransitions[] = {
     {kOnceDone, kOnceDone, true},
 };
 
+// The delay of a waiting round: a pseudo-random count of nanoseconds below 2^20, whose bound
+// doubles every kRoundsPerDoubling rounds up to 2^24 from round kLastGrowingRound on.
+constexpr uint64_t kSeedMultiplier = 25214903917u;
+constexpr uint64_t kSeedIncrement = 11;
+constexpr int kShortestDelayShift = 44;
+constexpr int kLastGrowingRound = 32;
+constexpr int kRoundsPerDoubling = 8;
+
 // Shared by all waiters. Updates may be lost to a race, which only changes a sleep time, so it is
 // read and written without ordering.
 std::atomic<uint64_t> delay_seed{0};
@@ -54,9 +62,10 @@ void SpinLockDelay(std::atomic<uint32_t>* /*word*/, uint32_t /*value*/, int loop
   if (loop == 1) {
     sched_yield();
   } else {
-    const uint64_t seed = delay_seed.load(std::memory_order_relaxed) * 25214903917u + 11;
+    const uint64_t seed =
+        delay_seed.load(std::memory_order_relaxed) * kSeedMultiplier + kSeedIncrement;
     delay_seed.store(seed, std::memory_order_relaxed);
-    const int shift = 44 - std::min(loop, 32) / 8;
+    const int shift = kShortestDelayShift - std::min(loop, kLastGrowingRound) / kRoundsPerDoubling;
     timespec pause{0, static_cast<long>((seed << 16) >> shift)};
     nanosleep(&pause, nullptr);
   }

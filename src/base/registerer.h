@@ -216,13 +216,15 @@ class Registerer {
   using ObjectMap = LockFreeHashMap<std::string, ObjectEntry, internal_registry::ClassNameHash>;
   using AliasMap = LockFreeHashMap<std::string, AliasEntry, internal_registry::AliasHash>;
 
+  static constexpr int32_t kInitialBuckets = 4;
+
   // The tables are made on first use and never destroyed: registrations are withdrawn by static
   // destructors that run in no fixed order.
   static void InitRegistry() {
-    OnceInit(&objects_once_, [] { objects_ = new ObjectMap(4); });
+    OnceInit(&objects_once_, [] { objects_ = new ObjectMap(kInitialBuckets); });
   }
   static void InitAliasRegistry() {
-    OnceInit(&aliases_once_, [] { aliases_ = new AliasMap(4); });
+    OnceInit(&aliases_once_, [] { aliases_ = new AliasMap(kInitialBuckets); });
   }
 
   static std::unique_ptr<Interface> RunFactory(const ObjectEntry* entry, std::string_view name,

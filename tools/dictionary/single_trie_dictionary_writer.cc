@@ -17,6 +17,7 @@
 #include "storage/persister.h"
 #include "token/unicode_block_encoding.h"
 #include "tools/storage/bit_vector_writer.h"
+#include "tools/storage/image_bytes.h"
 #include "trie/trie_builder_interface.h"
 #include "trie/trie_factory.h"
 
@@ -44,34 +45,9 @@ struct StringInfo {
   uint32_t start = 0;
 };
 
-std::string Persisted(const std::function<bool(StoragePersisterInterface*)>& write) {
-  MemoryChunk chunk;
-  MemoryChunkStoragePersister persister(&chunk);
-  if (!write(&persister) || !persister.Close() || chunk.size() == 0) return {};
-  return std::string(chunk.data(), chunk.size());
-}
-
-std::string U32Bytes(uint32_t value) {
-  std::string bytes(sizeof(value), '\0');
-  std::memcpy(bytes.data(), &value, sizeof(value));
-  return bytes;
-}
-
-std::string Padded(std::string bytes) {
-  bytes.resize(RoundUpToAlignment(bytes.size(), kDictionaryAlignment), '\0');
-  return bytes;
-}
-
-std::string SizedChunk(const std::string& bytes) {
-  const uint64_t size = bytes.size();
-  std::string out(sizeof(size), '\0');
-  std::memcpy(out.data(), &size, sizeof(size));
-  return out + Padded(bytes);
-}
-
 std::string PackedVectorImage(const std::vector<uint32_t>& values) {
   FlatVector vector(values);
-  return Persisted([&](StoragePersisterInterface* writer) {
+  return BytesWrittenBy([&](StoragePersisterInterface* writer) {
     return vector.Write(kDictionaryAlignment, writer);
   });
 }
@@ -87,8 +63,8 @@ std::string BitmapIndexedImage(const std::vector<const std::string*>& records, u
     record.resize(width, '\0');
     data += record;
   }
-  return SizedChunk(WriteBitVector(bitmap, kBitVectorRank, kWordBits)) + SizedChunk(data) +
-         U32Bytes(width);
+  return SizedField(WriteBitVector(bitmap, kBitVectorRank, kWordBits)) + SizedField(data) +
+         LittleEndianBytes<uint32_t>(width);
 }
 
 uint16_t Fingerprint(const std::string& text) {
@@ -101,8 +77,9 @@ uint16_t Fingerprint(const std::string& text) {
 }
 
 std::string Header(const SingleTrieImageOptions& options, uint32_t num_entries) {
-  std::string header = Padded(U32Bytes(sizeof(kTrieType) - 1) + kTrieType);
-  std::string fields = U32Bytes(num_entries) + U32Bytes(options.token_category);
+  std::string header = StringField(kTrieType);
+  std::string fields = LittleEndianBytes<uint32_t>(num_entries) +
+                       LittleEndianBytes<uint32_t>(options.token_category);
   for (bool flag : {options.fingerprints, options.compacted, options.value_only}) {
     fields.push_back(flag ? 1 : 0);
   }
@@ -119,10 +96,10 @@ class ImageWriter {
     if (!Collect(entries) || !BuildTrie()) return {};
     std::string image = Header(options_, num_entries_);
     if (!options_.value_only) {
-      image += SizedChunk(NodeVector()) + SizedChunk(PayloadTable());
-      if (options_.compacted) image += SizedChunk(RangeIndex());
+      image += SizedField(NodeVector()) + SizedField(PayloadTable());
+      if (options_.compacted) image += SizedField(RangeIndex());
     }
-    image += Persisted(
+    image += BytesWrittenBy(
         [&](StoragePersisterInterface* writer) { return SaveTriePadded(*trie_, writer); });
     std::vector<uint32_t> flags(by_id_.size(), 0);
     std::vector<const std::string*> fingerprints(by_id_.size(), nullptr);
@@ -142,11 +119,11 @@ class ImageWriter {
         width = std::max<uint32_t>(width, info.value_data.size());
       }
     }
-    image += SizedChunk(PackedVectorImage(flags));
+    image += SizedField(PackedVectorImage(flags));
     if (options_.fingerprints) {
-      image += SizedChunk(BitmapIndexedImage(fingerprints, sizeof(uint16_t)));
+      image += SizedField(BitmapIndexedImage(fingerprints, sizeof(uint16_t)));
     }
-    return image + SizedChunk(BitmapIndexedImage(value_data, width));
+    return image + SizedField(BitmapIndexedImage(value_data, width));
   }
 
  private:
@@ -182,10 +159,10 @@ class ImageWriter {
 
   // Outside the compacted layout each string's trie value is its range.
   std::string RangeWord(const StringInfo& info) const {
-    if (!info.is_key) return U32Bytes(num_entries_ << kNumValuesPerKeyBits | 1);
-    if (info.is_identity) return U32Bytes(0);
-    return U32Bytes(info.start << kNumValuesPerKeyBits |
-                    static_cast<uint32_t>(info.entries.size()));
+    if (!info.is_key) return LittleEndianBytes<uint32_t>(num_entries_ << kNumValuesPerKeyBits | 1);
+    if (info.is_identity) return LittleEndianBytes<uint32_t>(0);
+    return LittleEndianBytes<uint32_t>(info.start << kNumValuesPerKeyBits |
+                                       static_cast<uint32_t>(info.entries.size()));
   }
 
   bool BuildTrie() {
@@ -236,7 +213,7 @@ class ImageWriter {
     }
     if (options_.compacted) return PackedVectorImage(value_ids);
     std::string bytes;
-    for (uint32_t id : value_ids) bytes += U32Bytes(id);
+    for (uint32_t id : value_ids) bytes += LittleEndianBytes<uint32_t>(id);
     return bytes;
   }
 
@@ -287,7 +264,7 @@ std::string EncodedSingleTrieDictionaryImage(const std::vector<SingleTrieEntry>&
   }
   const std::string image = SingleTrieDictionaryImage(encoded, options);
   if (image.empty()) return {};
-  return image + Persisted([&](StoragePersisterInterface* writer) {
+  return image + BytesWrittenBy([&](StoragePersisterInterface* writer) {
            return SaveTokenEncoding(encoding, writer);
          });
 }

@@ -3,28 +3,19 @@
 #include <memory>
 
 #include "proto/class_ngram_model_metadata.pb.h"
+#include "storage/framing.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
 #include "storage/score_quantizer.h"
+#include "tools/storage/image_bytes.h"
 #include "trie/trie_builder_interface.h"
 #include "trie/trie_factory.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
 
-template <typename T>
-void Append(std::string* out, T value) {
-  out->append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void PadTo8(std::string* out) { out->append((8 - out->size() % 8) % 8, '\0'); }
-
-// A string field: u32 length, the bytes, padding to 8.
-void AppendString(std::string* out, const std::string& text) {
-  Append<uint32_t>(out, static_cast<uint32_t>(text.size()));
-  out->append(text);
-  PadTo8(out);
-}
+// The last field of a bigram model chunk, written out here rather than taken from the reader.
+constexpr uint64_t kBigramTrailer = 0x62696772616d;
 
 std::string SavedTrie(const std::vector<std::string>& words, std::map<std::string, uint32_t>* ids,
                       uint32_t base_id) {
@@ -39,13 +30,13 @@ std::string SavedTrie(const std::vector<std::string>& words, std::map<std::strin
   }
   std::unique_ptr<TrieInterface> trie = builder->Build(options, &entries);
   if (trie == nullptr) return {};
-  MemoryChunk saved;
-  MemoryChunkStoragePersister persister(&saved);
-  if (!trie->Save(&persister) || saved.size() == 0) return {};
+  std::string saved =
+      BytesWrittenBy([&](StoragePersisterInterface* persister) { return trie->Save(persister); });
+  if (saved.empty()) return {};
   if (ids != nullptr) {
     for (size_t i = 0; i < words.size(); ++i) (*ids)[words[i]] = base_id + entries[i].key_id;
   }
-  return std::string(saved.data(), saved.size());
+  return saved;
 }
 
 }  // namespace
@@ -56,15 +47,15 @@ std::string WriteWordIdTable(const std::vector<uint32_t>& reserved,
                              const std::vector<std::string>& words, uint32_t base_id,
                              std::map<std::string, uint32_t>* ids) {
   std::string out;
-  for (uint32_t id : reserved) Append(&out, id);
+  for (uint32_t id : reserved) AppendLittleEndian(&out, id);
   if (words.empty()) {
-    Append<uint64_t>(&out, 0);
+    AppendLittleEndian<uint64_t>(&out, 0);
     return out;
   }
-  Append<uint64_t>(&out, 1);
-  Append<uint64_t>(&out, base_id);
+  AppendLittleEndian<uint64_t>(&out, 1);
+  AppendLittleEndian<uint64_t>(&out, base_id);
   out += SavedTrie(words, ids, base_id);
-  PadTo8(&out);
+  PadToAlignment(&out);
   return out;
 }
 
@@ -81,24 +72,24 @@ std::string WriteArrayBigramModel(const std::string& word_table,
 
 std::string WriteBigramChunk(const BigramTables& tables) {
   std::string out;
-  Append<uint32_t>(&out, static_cast<uint32_t>(tables.unigrams.size()));
+  AppendLittleEndian<uint32_t>(&out, static_cast<uint32_t>(tables.unigrams.size()));
   uint32_t end = 0;
   for (size_t w = 0; w < tables.unigrams.size(); ++w) {
     if (w < tables.successors.size()) end += static_cast<uint32_t>(tables.successors[w].size());
-    Append(&out, end);
+    AppendLittleEndian(&out, end);
   }
-  Append(&out, tables.default_unigram);
-  Append(&out, tables.default_backoff);
+  AppendLittleEndian(&out, tables.default_unigram);
+  AppendLittleEndian(&out, tables.default_backoff);
   out.append(tables.unigrams.begin(), tables.unigrams.end());
   out.append(tables.backoffs.begin(), tables.backoffs.end());
   for (const auto& run : tables.successors) {
-    for (const auto& [id, level] : run) Append(&out, id);
+    for (const auto& [id, level] : run) AppendLittleEndian(&out, id);
   }
   for (const auto& run : tables.successors) {
-    for (const auto& [id, level] : run) Append(&out, level);
+    for (const auto& [id, level] : run) AppendLittleEndian(&out, level);
   }
-  PadTo8(&out);
-  Append<uint64_t>(&out, 0x62696772616d);
+  PadToAlignment(&out);
+  AppendLittleEndian(&out, kBigramTrailer);
   return out;
 }
 
@@ -111,20 +102,18 @@ std::string WriteClassNGramModel(const std::string& inner_kind, const WordClassM
   proto::ClassNGramModelMetadata metadata;
   metadata.set_inner_model_type(inner_kind);
   std::string out;
-  AppendString(&out, metadata.SerializeAsString());
-  Append<uint32_t>(&out, static_cast<uint32_t>(map.deltas.size()) - 1);
-  Append(&out, map.first_class_id);
-  Append(&out, map.num_classes);
-  for (int16_t delta : map.deltas) Append(&out, delta);
+  out += StringField(metadata.SerializeAsString());
+  AppendLittleEndian<uint32_t>(&out, static_cast<uint32_t>(map.deltas.size()) - 1);
+  AppendLittleEndian(&out, map.first_class_id);
+  AppendLittleEndian(&out, map.num_classes);
+  for (int16_t delta : map.deltas) AppendLittleEndian(&out, delta);
   out.append(map.levels.begin(), map.levels.end());
-  PadTo8(&out);
+  PadToAlignment(&out);
   return out + inner_image;
 }
 
 std::string WithTypeName(const std::string& type_name, const std::string& image) {
-  std::string out;
-  AppendString(&out, type_name);
-  return out + image;
+  return StringField(type_name) + image;
 }
 
 std::string WriteComposedModel(const std::string& base_image,
@@ -132,24 +121,24 @@ std::string WriteComposedModel(const std::string& base_image,
   std::string header;
   std::string body;
   const uint64_t header_size = 12 + 20 * uint64_t{parts.size()};
-  const uint64_t body_start = (header_size + 7) / 8 * 8;
+  const uint64_t body_start = RoundUpToAlignment(header_size, kImageAlignment);
   auto place = [&](const std::string& image) {
     const auto offset = static_cast<uint32_t>(body_start + body.size());
     body += image;
-    PadTo8(&body);
+    PadToAlignment(&body);
     return offset;
   };
-  Append<uint32_t>(&header, static_cast<uint32_t>(parts.size()));
-  Append<uint32_t>(&header, place(base_image));
-  Append<uint32_t>(&header, static_cast<uint32_t>(base_image.size()));
+  AppendLittleEndian<uint32_t>(&header, static_cast<uint32_t>(parts.size()));
+  AppendLittleEndian<uint32_t>(&header, place(base_image));
+  AppendLittleEndian<uint32_t>(&header, static_cast<uint32_t>(base_image.size()));
   for (const ComposedPart& part : parts) {
-    Append<uint32_t>(&header, place(part.image));
-    Append<uint32_t>(&header, static_cast<uint32_t>(part.image.size()));
-    Append(&header, part.first_word_id);
-    Append(&header, part.last_word_id);
-    Append(&header, part.token_id);
+    AppendLittleEndian<uint32_t>(&header, place(part.image));
+    AppendLittleEndian<uint32_t>(&header, static_cast<uint32_t>(part.image.size()));
+    AppendLittleEndian(&header, part.first_word_id);
+    AppendLittleEndian(&header, part.last_word_id);
+    AppendLittleEndian(&header, part.token_id);
   }
-  PadTo8(&header);
+  PadToAlignment(&header);
   return header + body;
 }
 

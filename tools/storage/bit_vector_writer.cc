@@ -1,27 +1,10 @@
 #include "tools/storage/bit_vector_writer.h"
 
 #include <cstdint>
-#include <cstring>
+
+#include "tools/storage/image_bytes.h"
 
 namespace i18n_input::engine::hmm {
-namespace {
-
-void AppendU32(std::string* out, uint32_t value) {
-  char bytes[4];
-  std::memcpy(bytes, &value, 4);
-  out->append(bytes, 4);
-}
-
-void AppendArray(std::string* out, const std::string& bytes) {
-  const uint64_t length = bytes.size();
-  char size[8];
-  std::memcpy(size, &length, 8);
-  out->append(size, 8);
-  out->append(bytes);
-  out->append((8 - bytes.size() % 8) % 8, '\0');
-}
-
-}  // namespace
 
 std::string WriteBitVector(const std::vector<bool>& bits, unsigned indexes, unsigned word_bits) {
   const uint64_t n = bits.size();
@@ -45,32 +28,33 @@ std::string WriteBitVector(const std::vector<bool>& bits, unsigned indexes, unsi
         const uint64_t i = block * 512 + j;
         if (i < n && bits[i]) ++in_block;
       }
-      AppendU32(&rank, static_cast<uint32_t>(before));
-      AppendU32(&rank, within[1] | within[2] << 7 | within[3] << 15 | within[4] << 23);
-      AppendU32(&rank, within[5] | within[6] << 9 | within[7] << 18);
+      AppendLittleEndian(&rank, static_cast<uint32_t>(before));
+      AppendLittleEndian<uint32_t>(&rank,
+                                   within[1] | within[2] << 7 | within[3] << 15 | within[4] << 23);
+      AppendLittleEndian<uint32_t>(&rank, within[5] | within[6] << 9 | within[7] << 18);
       before += in_block;
     }
     uint64_t zeros_seen = 0, ones_seen = 0;
     for (uint64_t i = 0; i < n; ++i) {
       if (bits[i]) {
-        if (ones_seen++ % 512 == 0) AppendU32(&select1, static_cast<uint32_t>(i));
+        if (ones_seen++ % 512 == 0) AppendLittleEndian(&select1, static_cast<uint32_t>(i));
       } else {
-        if (zeros_seen++ % 512 == 0) AppendU32(&select0, static_cast<uint32_t>(i));
+        if (zeros_seen++ % 512 == 0) AppendLittleEndian(&select0, static_cast<uint32_t>(i));
       }
     }
-    AppendU32(&select0, static_cast<uint32_t>(n));
-    AppendU32(&select1, static_cast<uint32_t>(n));
+    AppendLittleEndian(&select0, static_cast<uint32_t>(n));
+    AppendLittleEndian(&select1, static_cast<uint32_t>(n));
   }
   if ((indexes & kBitVectorSelect0) != kBitVectorSelect0) select0.clear();
   if ((indexes & kBitVectorSelect1) != kBitVectorSelect1) select1.clear();
 
   std::string out;
-  AppendArray(&out, words);
-  AppendU32(&out, static_cast<uint32_t>(n));
-  AppendU32(&out, static_cast<uint32_t>(ones));
-  AppendArray(&out, rank);
-  AppendArray(&out, select0);
-  AppendArray(&out, select1);
+  out += SizedField(words);
+  AppendLittleEndian(&out, static_cast<uint32_t>(n));
+  AppendLittleEndian(&out, static_cast<uint32_t>(ones));
+  out += SizedField(rank);
+  out += SizedField(select0);
+  out += SizedField(select1);
   return out;
 }
 

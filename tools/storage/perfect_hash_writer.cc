@@ -1,29 +1,16 @@
 #include "tools/storage/perfect_hash_writer.h"
 
-#include <cstring>
 #include <numeric>
 #include <set>
 
 #include "base/hash.h"
 #include "tools/storage/bit_vector_writer.h"
+#include "tools/storage/image_bytes.h"
 
 namespace i18n_input::engine {
 namespace {
 
 constexpr int kSeedsToTry = 1000;
-
-template <typename T>
-void AppendLittleEndian(std::string* out, T value) {
-  char bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  out->append(bytes, sizeof(T));
-}
-
-void AppendSizedChunk(std::string* out, const std::string& bytes) {
-  AppendLittleEndian<uint64_t>(out, bytes.size());
-  out->append(bytes);
-  out->append((8 - bytes.size() % 8) % 8, '\0');
-}
 
 // The graph of one seed: a vertex per position (n on each side), an edge per key between its
 // two positions. A key can have a position of its own exactly when every component is a tree,
@@ -96,8 +83,8 @@ std::string WritePerfectHashImage(uint64_t seed, uint32_t n, const std::vector<b
   AppendLittleEndian<uint64_t>(&image, seed);
   AppendLittleEndian<uint32_t>(&image, n);
   AppendLittleEndian<uint32_t>(&image, 0);
-  AppendSizedChunk(&image, hmm::WriteBitVector(g, 0, 32));
-  AppendSizedChunk(&image, hmm::WriteBitVector(used, hmm::kBitVectorRank, 32));
+  image += SizedField(hmm::WriteBitVector(g, 0, 32));
+  image += SizedField(hmm::WriteBitVector(used, hmm::kBitVectorRank, 32));
   return image;
 }
 

@@ -6,28 +6,19 @@
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
 #include "token/dictionary/forward_token_dictionary.h"
+#include "token/token_value.h"
 #include "token/unicode_block_encoding.h"
+#include "tools/storage/image_bytes.h"
 #include "tools/token/trie_token_images.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
 
-std::string Padded(std::string bytes) {
-  bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
-  return bytes;
-}
-
-std::string U64Bytes(uint64_t value) {
-  return U32Bytes(static_cast<uint32_t>(value)) + U32Bytes(value >> 32);
-}
-
 std::string EncodingImage(int32_t language) {
   UnicodeBlockEncoding encoding;
   if (!encoding.Initialize(language)) return std::string();
-  MemoryChunk chunk;
-  MemoryChunkStoragePersister writer(&chunk);
-  if (!SaveTokenEncoding(encoding, &writer)) return std::string();
-  return std::string(chunk.data(), chunk.size());
+  return BytesWrittenBy(
+      [&](StoragePersisterInterface* persister) { return SaveTokenEncoding(encoding, persister); });
 }
 
 }  // namespace
@@ -53,10 +44,11 @@ std::string ForwardTokenDictionaryImage(const ForwardTokenDictionaryContents& co
     ids.push_back(tokens[t].id);
     scores.push_back(tokens[t].score);
     lengths.push_back(tokens[t].length);
-    token_keys.emplace_back(tokens[t].id & 0x1fffff, key_ids[key]);
+    token_keys.emplace_back(TokenIndexOf(tokens[t].id), key_ids[key]);
   }
   const std::string metadata = contents.metadata.SerializeAsString();
-  std::string image = trie + Padded(U32Bytes(static_cast<uint32_t>(metadata.size())) + metadata) +
+  std::string image = trie +
+                      Padded(LittleEndianBytes(static_cast<uint32_t>(metadata.size())) + metadata) +
                       PackedArrayImage(ids) + PackedArrayImage(scores) + PackedArrayImage(lengths) +
                       TokenKeyIdTableImage(token_keys);
   if (contents.metadata.encode_type() ==
@@ -65,7 +57,8 @@ std::string ForwardTokenDictionaryImage(const ForwardTokenDictionaryContents& co
     if (encoding.empty()) return std::string();
     image += encoding;
   }
-  return image + U64Bytes(contents.prefix_costs.size()) + Padded(contents.prefix_costs);
+  return image + LittleEndianBytes(uint64_t{contents.prefix_costs.size()}) +
+         Padded(contents.prefix_costs);
 }
 
 std::unique_ptr<TokenDictionaryInterface> LoadedForwardTokenDictionary(

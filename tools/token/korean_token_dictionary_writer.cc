@@ -5,6 +5,8 @@
 #include "base/utf8.h"
 #include "storage/memory_chunk.h"
 #include "token/dictionary/korean_token_dictionary.h"
+#include "token/token_value.h"
+#include "tools/storage/image_bytes.h"
 #include "tools/token/trie_token_images.h"
 
 namespace i18n_input::engine::hmm {
@@ -23,10 +25,10 @@ std::string KoreanTokenDictionaryImage(const std::vector<KoreanTokenEntry>& entr
   if (trie.empty()) return std::string();
   std::vector<std::pair<uint32_t, uint32_t>> tokens;
   for (size_t i = 0; i < entries.size(); ++i) {
-    tokens.emplace_back(entries[i].id & 0x1fffff, key_ids[i]);
+    tokens.emplace_back(TokenIndexOf(entries[i].id), key_ids[i]);
   }
-  return trie + TokenKeyIdTableImage(tokens) + U32Bytes(category) + U32Bytes(language) +
-         U32Bytes(reversed ? 1 : 0);
+  return trie + TokenKeyIdTableImage(tokens) + LittleEndianBytes<uint32_t>(category) +
+         LittleEndianBytes<uint32_t>(language) + LittleEndianBytes<uint32_t>(reversed);
 }
 
 std::unique_ptr<TokenDictionaryInterface> LoadedKoreanTokenDictionary(

@@ -8,18 +8,12 @@
 #include "storage/framing.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
+#include "tools/storage/image_bytes.h"
 #include "trie/trie_builder_interface.h"
 #include "trie/trie_factory.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
-
-void PadTo8(std::string* bytes) { bytes->resize((bytes->size() + 7) / 8 * 8, '\0'); }
-
-template <typename T>
-void Append(std::string* bytes, T value) {
-  bytes->append(reinterpret_cast<const char*>(&value), sizeof(value));
-}
 
 MemoryChunk U32Chunk(uint32_t value) {
   MemoryChunk chunk;
@@ -28,35 +22,10 @@ MemoryChunk U32Chunk(uint32_t value) {
   return chunk;
 }
 
-std::string ChunkBytes(const MemoryChunk& chunk) {
-  return chunk.size() == 0 ? std::string() : std::string(chunk.data(), chunk.size());
-}
-
-// The bytes that `write` sends to a persister.
-template <typename Write>
-std::string Written(Write write) {
-  MemoryChunk chunk;
-  MemoryChunkStoragePersister persister(&chunk);
-  if (!write(&persister)) return "";
-  return ChunkBytes(chunk);
-}
-
-// A u64 size, then the bytes and zero padding to 8.
-void AppendSizedTable(std::string* bytes, const void* data, uint64_t size) {
-  Append(bytes, size);
-  bytes->append(static_cast<const char*>(data), size);
-  PadTo8(bytes);
-}
-
 }  // namespace
 
 std::string ExpanderMetadataField(const proto::TokenExpanderMetaData& metadata) {
-  const std::string serialized = metadata.SerializeAsString();
-  std::string field;
-  Append(&field, static_cast<uint32_t>(serialized.size()));
-  field += serialized;
-  PadTo8(&field);
-  return field;
+  return StringField(metadata.SerializeAsString());
 }
 
 std::string TrieTokenExpanderImage(const proto::TokenExpanderMetaData& metadata,
@@ -87,23 +56,21 @@ std::string TrieTokenExpanderImage(const proto::TokenExpanderMetaData& metadata,
       builder == nullptr ? nullptr : builder->Build(options, &entries);
   if (trie == nullptr) return "";
   const std::string trie_image =
-      Written([&](StoragePersisterInterface* persister) { return trie->Save(persister); });
+      BytesWrittenBy([&](StoragePersisterInterface* persister) { return trie->Save(persister); });
   if (trie_image.empty()) return "";
-  std::string image = ExpanderMetadataField(metadata) + trie_image;
-  PadTo8(&image);
-  return image;
+  return Padded(ExpanderMetadataField(metadata) + trie_image);
 }
 
 std::string InMemoryTokenExpanderImage(const proto::TokenExpanderMetaData& metadata,
                                        const std::vector<InMemoryExpanderSource>& sources) {
   std::string image = ExpanderMetadataField(metadata);
-  Append(&image, static_cast<uint32_t>(sources.size()));
+  AppendLittleEndian(&image, static_cast<uint32_t>(sources.size()));
   for (const InMemoryExpanderSource& source : sources) {
-    Append(&image, source.source_id);
-    Append(&image, static_cast<uint32_t>(source.targets.size()));
+    AppendLittleEndian(&image, source.source_id);
+    AppendLittleEndian(&image, static_cast<uint32_t>(source.targets.size()));
     for (const auto& [target_id, score] : source.targets) {
-      Append(&image, target_id);
-      Append(&image, score);
+      AppendLittleEndian(&image, target_id);
+      AppendLittleEndian(&image, score);
     }
   }
   return image;
@@ -113,12 +80,14 @@ std::string DirectMappingTokenExpanderImage(const proto::TokenExpanderMetaData& 
                                             const DirectMappingTables& tables) {
   std::string image = ExpanderMetadataField(metadata);
   for (const std::vector<uint32_t>* run_table : {&tables.key_ids, &tables.start_positions}) {
-    image += Written([&](StoragePersisterInterface* persister) {
-      return FlatVector(*run_table).Write(8, persister);
+    image += BytesWrittenBy([&](StoragePersisterInterface* persister) {
+      return FlatVector(*run_table).Write(kImageAlignment, persister);
     });
   }
-  AppendSizedTable(&image, tables.expansions.data(), 4 * tables.expansions.size());
-  AppendSizedTable(&image, tables.scores.data(), tables.scores.size());
+  image += SizedField(std::string_view(reinterpret_cast<const char*>(tables.expansions.data()),
+                                       sizeof(uint32_t) * tables.expansions.size()));
+  image += SizedField(
+      std::string_view(reinterpret_cast<const char*>(tables.scores.data()), tables.scores.size()));
   return image;
 }
 

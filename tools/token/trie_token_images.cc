@@ -5,26 +5,10 @@
 #include "storage/flat_vector.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
+#include "tools/storage/image_bytes.h"
 #include "trie/marisa/marisa_trie_builder.h"
 
 namespace i18n_input::engine::hmm {
-namespace {
-
-std::string BytesWrittenBy(bool (*write)(const void*, StoragePersisterInterface*),
-                           const void* object) {
-  MemoryChunk chunk;
-  MemoryChunkStoragePersister writer(&chunk);
-  if (!write(object, &writer) || chunk.size() == 0) return std::string();
-  return std::string(chunk.data(), chunk.size());
-}
-
-}  // namespace
-
-std::string U32Bytes(uint32_t value) {
-  std::string bytes(4, '\0');
-  std::memcpy(bytes.data(), &value, 4);
-  return bytes;
-}
 
 std::string KeyedWordTrieImage(const std::vector<std::pair<std::string, uint32_t>>& keys,
                                std::vector<uint32_t>* key_ids) {
@@ -41,22 +25,15 @@ std::string KeyedWordTrieImage(const std::vector<std::pair<std::string, uint32_t
   if (trie == nullptr || trie->GetNumKeys() != keys.size()) return std::string();
   key_ids->clear();
   for (const auto& entry : entries) key_ids->push_back(entry.key_id);
-  std::string image = BytesWrittenBy(
-      [](const void* t, StoragePersisterInterface* w) {
-        return static_cast<const TrieInterface*>(t)->Save(w);
-      },
-      trie.get());
-  image.resize((image.size() + 7) / 8 * 8, '\0');
-  return image;
+  return Padded(
+      BytesWrittenBy([&](StoragePersisterInterface* persister) { return trie->Save(persister); }));
 }
 
 std::string PackedArrayImage(const std::vector<uint32_t>& values) {
   const FlatVector packed(values);
-  return BytesWrittenBy(
-      [](const void* v, StoragePersisterInterface* w) {
-        return static_cast<const FlatVector*>(v)->Write(8, w);
-      },
-      &packed);
+  return BytesWrittenBy([&](StoragePersisterInterface* persister) {
+    return packed.Write(kImageAlignment, persister);
+  });
 }
 
 std::string TokenKeyIdTableImage(const std::vector<std::pair<uint32_t, uint32_t>>& tokens) {

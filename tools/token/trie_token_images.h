@@ -28,8 +28,6 @@ std::string TokenKeyIdTableImage(const std::vector<std::pair<uint32_t, uint32_t>
 // A packed array image of the values.
 std::string PackedArrayImage(const std::vector<uint32_t>& values);
 
-std::string U32Bytes(uint32_t value);
-
 // A new `Dictionary` loaded from a copy of the image; null when it is empty or doesn't load whole.
 template <typename Dictionary>
 std::unique_ptr<Dictionary> LoadedFromImage(const std::string& image) {
