@@ -24,6 +24,7 @@
 #include "decoder/token/token.h"
 #include "decoder/token/token_builder.h"
 #include "engine/candidates/candidate.h"
+#include "engine/candidates/candidate_key_index.h"
 #include "engine/segment.h"
 #include "lattice/lattice_best_path_to_end_recorder.h"
 #include "lattice/viterbi_decoder.h"
@@ -49,22 +50,6 @@ struct CandidateListSettings {
   bool non_completion_bonus = true;
   float confident_swap_threshold = 0.0f;
   bool highlight_rule = false;
-};
-
-// Candidate indices by duplicate key, each key's in the order they were added. A fill clears it;
-// its lists keep their memory, so that a fill allocates only where it outgrows the ones before.
-class CandidateKeyIndex {
- public:
-  // The indices of the key, empty on the key's first use since the last `clear`. The reference
-  // holds until the next use of another key.
-  std::vector<int32_t>& operator[](uint16_t key);
-  void clear();
-
- private:
-  static constexpr int32_t kNoList = -1;
-  std::vector<int32_t> list_of_key_;         // every key's list, or kNoList; sized on first use
-  std::vector<uint16_t> keys_;               // the keys in use, one a list
-  std::vector<std::vector<int32_t>> lists_;  // the first keys_.size() are in use
 };
 
 class CandidateList {
@@ -144,7 +129,7 @@ class CandidateList {
   float base_score() const { return 0.0f; }
 
  private:
-  // Collecting.
+  // Collecting (candidate_list_collect.cc).
   void AddViterbiCandidates();
   void AddLatticeCandidates();
   // True when the candidate was appended or replaced one; false when it was merged into one or
@@ -157,7 +142,7 @@ class CandidateList {
   uint16_t GetCandidateKey(Candidate* candidate);
   void HandToTwiddler();
 
-  // Ordering and limits.
+  // Ordering, limits and the rules for the first places (candidate_list_order.cc).
   void Sort();
   bool RanksBefore(const Candidate& a, const Candidate& b, bool single_token_bonus,
                    bool non_completion_bonus, bool confident);
@@ -173,7 +158,7 @@ class CandidateList {
   void ApplyConfidentFirstRule();
   void ApplyVerbatimRule();
 
-  // Built on first use.
+  // Built on first use (candidate_list_readout.cc).
   const std::string& TextOf(Candidate* candidate);
   std::string BuildCandidateText(const Candidate& candidate);
   std::string UncommittedOutputOf(const DecodingState& state) const;
