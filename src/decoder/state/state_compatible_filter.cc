@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,41 +19,7 @@ const std::string& EmptyText() {
 
 void StateCompatibleFilter::Reset() {
   converted_.clear();
-  for (std::vector<StateOutput>& at_vertex : outputs_) {
-    for (StateOutput& output : at_vertex) output.known = false;
-  }
-}
-
-bool StateCompatibleFilter::Describes(const StateOutput& output, const DecodingState& state) const {
-  return output.known && output.provider == state.provider && output.id == state.id &&
-         output.start == state.start && output.path_offset == state.path_offset &&
-         output.path_length == state.path_length;
-}
-
-const std::string* StateCompatibleFilter::OutputOf(const DecodingState& state) {
-  const StateLattice* lattice = tracker_ != nullptr ? tracker_->state_lattice() : nullptr;
-  const std::span<const DecodingState> at_end =
-      lattice != nullptr && state.end >= 0 && state.end < lattice->vertex_count()
-          ? lattice->GetEdges(state.end)
-          : std::span<const DecodingState>();
-  if (at_end.empty() || &state < at_end.data() || &state >= at_end.data() + at_end.size()) {
-    return state.GetOutputString(&scratch_) ? &scratch_ : nullptr;
-  }
-  const size_t end = static_cast<size_t>(state.end);
-  const size_t place = static_cast<size_t>(&state - at_end.data());
-  if (outputs_.size() <= end) outputs_.resize(end + 1);
-  if (outputs_[end].size() <= place) outputs_[end].resize(place + 1);
-  StateOutput& output = outputs_[end][place];
-  if (!Describes(output, state)) {
-    output.found = state.GetOutputString(&output.text);
-    output.known = true;
-    output.provider = state.provider;
-    output.id = state.id;
-    output.start = state.start;
-    output.path_offset = state.path_offset;
-    output.path_length = state.path_length;
-  }
-  return output.found ? &output.text : nullptr;
+  outputs_.Reset();
 }
 
 int StateCompatibleFilter::ConvertedEnd() const {
@@ -99,14 +64,14 @@ bool StateCompatibleFilter::IsCompatible(const DecodingState& state) {
   const std::string& converted =
       ConvertedText({state.start, std::min<int32_t>(converted_end, state.end)});
   if (converted.empty()) return false;
-  const std::string* output = OutputOf(state);
+  const std::string* output = outputs_.GetOutputString(state);
   if (output == nullptr || !output->starts_with(converted)) return false;
   // A state that covers more input than the converted text but adds nothing to it is refused.
   return !(output->size() == converted.size() && state.end > converted_end);
 }
 
 std::string StateCompatibleFilter::GetUncommittedOutput(const DecodingState& state) {
-  const std::string* output = OutputOf(state);
+  const std::string* output = outputs_.GetOutputString(state);
   if (output == nullptr) return std::string();
   const int converted_end = ConvertedEnd();
   if (state.start >= converted_end) return *output;

@@ -3,20 +3,20 @@
 // and tells how much of a state's text is new. It reads the converted paths from the
 // state-lattice tracker and caches their text by start vertex.
 //
-// It also remembers the output text of every state of the state lattice it was asked about, so
-// that a state's word is spelt once however many candidate lists read it. The engine resets the
-// filter whenever it cuts the state lattice back, which is when states may change.
+// It also remembers the output texts of the states it was asked about (StateOutputCache). The
+// engine resets the filter whenever it cuts the state lattice back, which is when states may
+// change.
 #ifndef KEYLATTICE_DECODER_STATE_STATE_COMPATIBLE_FILTER_H_
 #define KEYLATTICE_DECODER_STATE_STATE_COMPATIBLE_FILTER_H_
 
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "decoder/input/range.h"
 #include "decoder/state/decoding_state.h"
 #include "decoder/state/state_lattice_tracker.h"
+#include "decoder/state/state_output_cache.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -35,7 +35,8 @@ class StateCompatibleFilterInterface {
 class StateCompatibleFilter : public StateCompatibleFilterInterface {
  public:
   // The tracker is borrowed; without one no state is compatible.
-  explicit StateCompatibleFilter(const StateLatticeTracker* tracker) : tracker_(tracker) {}
+  explicit StateCompatibleFilter(const StateLatticeTracker* tracker)
+      : tracker_(tracker), outputs_(tracker != nullptr ? tracker->state_lattice() : nullptr) {}
 
   // Forgets the cached converted texts and state outputs; the engine calls it whenever it cuts
   // its lattices back.
@@ -44,6 +45,10 @@ class StateCompatibleFilter : public StateCompatibleFilterInterface {
   bool IsCompatible(const DecodingState& state) override;
   std::string GetUncommittedOutput(const DecodingState& state) override;
 
+  // What the filter remembers of the states' texts and keys; the candidate list reads its keys
+  // there too. Reset with the filter.
+  StateOutputCache* output_cache() { return &outputs_; }
+
  private:
   // The end of the converted range; 0 without a tracker.
   int ConvertedEnd() const;
@@ -51,31 +56,11 @@ class StateCompatibleFilter : public StateCompatibleFilterInterface {
   // start share the text of the first one asked for, until the cache is reset or the tracker
   // changes what it tracks.
   const std::string& ConvertedText(const Range& range);
-  // The state's output text; null when the state has none. Valid until the next call.
-  const std::string* OutputOf(const DecodingState& state);
-
-  // The output of a state, and what tells the state apart from another that later takes its
-  // place in the lattice.
-  struct StateOutput {
-    bool known = false;
-    bool found = false;
-    const StateInfoProviderInterface* provider = nullptr;
-    uint64_t id = 0;
-    int16_t start = 0;
-    uint32_t path_offset = 0;
-    uint32_t path_length = 0;
-    std::string text;  // keeps its capacity over resets
-  };
-  bool Describes(const StateOutput& output, const DecodingState& state) const;
-
   const StateLatticeTracker* tracker_;
   std::map<int32_t, std::string> converted_;
   // The tracker's revision that the cache was filled under.
   uint64_t cached_revision_ = 0;
-  // By end vertex, then by the state's place among the states ending there.
-  std::vector<std::vector<StateOutput>> outputs_;
-  // The output of a state outside the lattice.
-  std::string scratch_;
+  StateOutputCache outputs_;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -21,6 +21,7 @@
 #include "decoder/state/decoding_state.h"
 #include "decoder/state/state_compatible_filter.h"
 #include "decoder/state/state_decoding_context.h"
+#include "decoder/state/state_output_cache.h"
 #include "decoder/token/token.h"
 #include "decoder/token/token_builder.h"
 #include "engine/candidates/candidate.h"
@@ -77,6 +78,9 @@ class CandidateList {
   // The twiddler that may rework each fill; borrowed, may be null. Whatever it does to the list
   // (through the operations below), the fill then goes on over what it left.
   void SetTwiddler(Twiddler* twiddler) { twiddler_ = twiddler; }
+  // Where the duplicate keys of states are remembered between fills; borrowed, may be null.
+  // Its owner resets it whenever the state lattice is cut back.
+  void SetStateOutputCache(StateOutputCache* cache) { output_cache_ = cache; }
 
   // Collects the candidates for the range. False, with the list untouched, when the range's end
   // is not a vertex of the state lattice; false after clearing when nothing was found.
@@ -178,6 +182,7 @@ class CandidateList {
   StateViterbiDecoder* viterbi_decoder_;
   const TokenBuilder* token_builder_;
   Twiddler* twiddler_ = nullptr;
+  StateOutputCache* output_cache_ = nullptr;
   // Every list made for a Viterbi candidate during the current fill.
   std::vector<std::unique_ptr<TokenSequenceList>> sequence_lists_;
   int32_t highlighted_index_ = 0;

@@ -84,7 +84,11 @@ void CandidateList::ComputeTokenStart(Candidate* candidate, bool long_enough) {
 uint16_t CandidateList::GetCandidateKey(Candidate* candidate) {
   const DecodingState* state = candidate->GetState();
   uint16_t key = 0;
-  if (state != nullptr && state->start == range_.start && state->GetOutputKey(&key)) return key;
+  if (state != nullptr && state->start == range_.start &&
+      (output_cache_ != nullptr ? output_cache_->GetOutputKey(*state, &key)
+                                : state->GetOutputKey(&key))) {
+    return key;
+  }
   return WordFingerprint(TextOf(candidate));
 }
 
