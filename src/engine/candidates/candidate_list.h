@@ -183,6 +183,14 @@ class CandidateList {
   const TokenBuilder* token_builder_;
   Twiddler* twiddler_ = nullptr;
   StateOutputCache* output_cache_ = nullptr;
+  // Scratch of `Sort`, kept between fills: the order key of each candidate, and the list in
+  // its new order.
+  struct SortKey {
+    uint64_t key;
+    uint32_t index;
+  };
+  std::vector<SortKey> sort_keys_;
+  std::vector<Candidate> sorted_;
   // Every list made for a Viterbi candidate during the current fill.
   std::vector<std::unique_ptr<TokenSequenceList>> sequence_lists_;
   int32_t highlighted_index_ = 0;

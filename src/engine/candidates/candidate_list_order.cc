@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/candidates/candidate_list.h"
+#include "engine/candidates/candidate_order_key.h"
 #include "engine/candidates/character_count.h"
 #include "lattice/scored_edge_comparator.h"
 
@@ -62,33 +63,26 @@ bool CandidateList::CompareCandidates(const Candidate& a, const Candidate& b,
 void CandidateList::Sort() {
   // Each candidate's keys are computed once; the order of candidates equal in both is left to
   // the sort.
-  struct Keyed {
-    int32_t primary;
-    float secondary;
-    size_t index;
-  };
   const bool f = settings_.single_token_bonus;
-  std::vector<Keyed> keyed;
-  keyed.reserve(candidates_.size());
+  sort_keys_.clear();
   for (size_t i = 0; i < candidates_.size(); ++i) {
     const Candidate& c = candidates_[i];
     if (settings_.rank_order) {
       const int32_t points = c.GetEndVertex() >= range_.end
                                  ? c.GetClassPoints(f, settings_.non_completion_bonus, true)
                                  : 0;
-      keyed.push_back({points, RankScoreOf(c), i});
+      sort_keys_.push_back({CandidateOrderKey(points, RankScoreOf(c)), static_cast<uint32_t>(i)});
     } else {
-      keyed.push_back({CoverageOf(c, f), c.ranking_score(), i});
+      sort_keys_.push_back(
+          {CandidateOrderKey(CoverageOf(c, f), c.ranking_score()), static_cast<uint32_t>(i)});
     }
   }
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.primary != b.primary) return a.primary > b.primary;
-    return ScoreRanksAbove(a.secondary, b.secondary);
-  });
-  std::vector<Candidate> sorted;
-  sorted.reserve(candidates_.size());
-  for (const Keyed& k : keyed) sorted.push_back(std::move(candidates_[k.index]));
-  candidates_ = std::move(sorted);
+  std::sort(sort_keys_.begin(), sort_keys_.end(),
+            [](const SortKey& a, const SortKey& b) { return a.key > b.key; });
+  sorted_.clear();
+  for (const SortKey& k : sort_keys_) sorted_.push_back(std::move(candidates_[k.index]));
+  candidates_.swap(sorted_);
+  sorted_.clear();
   key_index_.clear();
   segment_cache_.clear();
   token_cache_.clear();
