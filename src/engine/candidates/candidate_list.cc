@@ -78,7 +78,7 @@ void CandidateList::Clear() {
   key_index_.clear();
   token_cache_.clear();
   segment_cache_.clear();
-  sequence_lists_.clear();
+  while (!sequence_lists_.empty()) DropLastSequenceList();
   range_ = {0, 0};
   highlighted_index_ = 0;
 }

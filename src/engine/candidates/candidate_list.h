@@ -140,6 +140,10 @@ class CandidateList {
   // dropped.
   bool AddCandidate(Candidate candidate, float score);
   bool MergeCandidate(Candidate* existing, Candidate candidate, float score);
+  // A list for a new Viterbi candidate, kept in the sequence lists; and its return when the
+  // candidate was merged or dropped.
+  TokenSequenceList* NewSequenceList();
+  void DropLastSequenceList();
   // Replaces a candidate, which keeps its duplicate mark.
   void Overwrite(Candidate* existing, Candidate candidate);
   void ComputeTokenStart(Candidate* candidate, bool long_enough);
@@ -191,8 +195,12 @@ class CandidateList {
   };
   std::vector<SortKey> sort_keys_;
   std::vector<Candidate> sorted_;
-  // Every list made for a Viterbi candidate during the current fill.
+  // Every list made for a Viterbi candidate during the current fill, and emptied ones kept for
+  // the next fills.
   std::vector<std::unique_ptr<TokenSequenceList>> sequence_lists_;
+  std::vector<std::unique_ptr<TokenSequenceList>> spare_sequence_lists_;
+  // Scratch of the Viterbi candidates.
+  std::vector<lib::viterbi::NBestPath<DecodingState>> viterbi_paths_;
   int32_t highlighted_index_ = 0;
   CandidateListSettings settings_;
   std::vector<int32_t> data_source_limits_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <new>
+#include <span>
 #include <utility>
 
 #include "base/logging.h"
@@ -27,9 +29,8 @@ bool HoldsOneStateSequenceOf(const Candidate& candidate, const DecodingState* st
 }  // namespace
 
 void CandidateList::AddViterbiCandidates() {
-  std::vector<lib::viterbi::NBestPath<DecodingState>> paths;
-  viterbi_decoder_->GetNBest(range_.end, &paths);
-  for (const lib::viterbi::NBestPath<DecodingState>& path : paths) {
+  viterbi_decoder_->GetNBest(range_.end, &viterbi_paths_);
+  for (const lib::viterbi::NBestPath<DecodingState>& path : viterbi_paths_) {
     const auto first = std::find_if(
         path.states.begin(), path.states.end(),
         [this](const DecodingState* s) { return s != nullptr && s->end > range_.start; });
@@ -39,14 +40,34 @@ void CandidateList::AddViterbiCandidates() {
                           (settings_.compatible_earlier_start && state.start < range_.start &&
                            filter_ != nullptr && filter_->IsCompatible(state));
     if (!admitted) continue;
-    const TokenSequence sequence(first, path.states.end());
+    const std::span<const DecodingState* const> sequence(first, path.states.end());
     if (std::find(sequence.begin(), sequence.end(), nullptr) != sequence.end()) continue;
-    sequence_lists_.push_back(std::make_unique<TokenSequenceList>());
-    Candidate candidate(sequence_lists_.back().get());
+    Candidate candidate(NewSequenceList());
     candidate.AddTokenSequence(sequence, path.score);
     ComputeTokenStart(&candidate,
                       candidate.GetEndVertex() - range_.start >= kLongCandidateVertices);
-    if (!AddCandidate(std::move(candidate), path.score)) sequence_lists_.pop_back();
+    if (!AddCandidate(std::move(candidate), path.score)) DropLastSequenceList();
+  }
+}
+
+TokenSequenceList* CandidateList::NewSequenceList() {
+  if (spare_sequence_lists_.empty()) {
+    sequence_lists_.push_back(std::make_unique<TokenSequenceList>());
+  } else {
+    sequence_lists_.push_back(std::move(spare_sequence_lists_.back()));
+    spare_sequence_lists_.pop_back();
+  }
+  return sequence_lists_.back().get();
+}
+
+void CandidateList::DropLastSequenceList() {
+  std::unique_ptr<TokenSequenceList> list = std::move(sequence_lists_.back());
+  sequence_lists_.pop_back();
+  list->Clear();
+  try {
+    spare_sequence_lists_.push_back(std::move(list));
+  } catch (const std::bad_alloc&) {
+    // Not kept, then: the list is freed.
   }
 }
 
@@ -150,7 +171,7 @@ bool CandidateList::MergeCandidate(Candidate* existing, Candidate candidate, flo
   if (existing->IsSequence()) {
     if (candidate.IsSequence()) {
       const std::span<const DecodingState* const> states = candidate.GetStates();
-      existing->AddTokenSequence(TokenSequence(states.begin(), states.end()), score);
+      existing->AddTokenSequence(states, score);
     } else {
       existing->AddState(*candidate.GetState());
     }
