@@ -79,12 +79,12 @@ void CandidateList::AddLatticeCandidates() {
       continue;
     }
     for (const DecodingState& state : state_lattice_->GetEdges(v)) {
+      // Most states start elsewhere: they are passed over before their type is asked.
+      const bool earlier = state.start != range_.start;
+      if (earlier && (state.start > range_.start || !settings_.compatible_earlier_start)) continue;
       const int type = state.provider != nullptr ? state.GetStateType() : kDictionaryStateType;
       if (type == kCompletionStateType && v != range_.end) continue;
-      if (state.start != range_.start) {
-        if (state.start > range_.start || !settings_.compatible_earlier_start) continue;
-        if (filter_ == nullptr || !filter_->IsCompatible(state)) continue;
-      }
+      if (earlier && (filter_ == nullptr || !filter_->IsCompatible(state))) continue;
       Candidate candidate(static_cast<uint32_t>(type), &state);
       ComputeTokenStart(&candidate,
                         candidate.GetEndVertex() - range_.start >= kLongCandidateVertices);
