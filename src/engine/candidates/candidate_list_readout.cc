@@ -177,6 +177,7 @@ std::string CandidateList::UncommittedOutputOf(const DecodingState& state) const
 }
 
 std::string CandidateList::BuildCandidateText(const Candidate& candidate) {
+  if (candidate.GetState() != nullptr) return UncommittedOutputOf(*candidate.GetState());
   std::string text;
   if (!candidate.IsSequence() || separator_rules_.empty() || token_builder_ == nullptr) {
     for (const DecodingState* state : candidate.GetStates()) text += UncommittedOutputOf(*state);
