@@ -30,14 +30,13 @@ void CompositionManager::Clear() {
 bool CompositionManager::Reset() {
   Rebuild(/*show_empty=*/true, [this] {
     if (viterbi_decoder_ != nullptr && state_lattice_ != nullptr) {
-      std::vector<lib::viterbi::NBestPath<DecodingState>> paths;
-      viterbi_decoder_->GetNBest(state_lattice_->GetLastVertex(), &paths);
-      if (!paths.empty()) AppendStateSegments(paths.front().states);
+      viterbi_decoder_->GetNBest(state_lattice_->GetLastVertex(), &paths_);
+      if (!paths_.empty()) AppendStateSegments(paths_.front().states);
     }
     if (segments_.empty()) {
-      StatePath path;
-      CollectStatePath(&path);
-      AppendStateSegments(path);
+      path_.clear();
+      CollectStatePath(&path_);
+      AppendStateSegments(path_);
     }
     AppendInputStretch();
   });
@@ -54,9 +53,9 @@ bool CompositionManager::SetFromState(const DecodingState& state) {
 bool CompositionManager::SetFromCandidate(const Candidate& candidate) {
   if (IsShowingCandidate(candidate)) return true;
   Rebuild(/*show_empty=*/true, [this, &candidate] {
-    StatePath path;
-    CollectStatePathWithCandidate(candidate, &path);
-    AppendStateSegments(path);
+    path_.clear();
+    CollectStatePathWithCandidate(candidate, &path_);
+    AppendStateSegments(path_);
     AppendInputStretch();
   });
   return true;

@@ -89,6 +89,9 @@ class CompositionManager {
   const StateLatticeTracker* tracker_;
   const SegmentBuilder* segment_builder_;
   CompositionManagerDelegate* delegate_;
+  // Scratch of the rebuilds, kept between keys.
+  std::vector<lib::viterbi::NBestPath<DecodingState>> paths_;
+  StatePath path_;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -133,6 +133,7 @@ bool HmmEngine::InitializeDecoders() {
       viterbi_decoder_.get(), token_builder_.get(), segment_builder_.get());
   // A twiddler bound before the list existed goes to the new list.
   candidate_list_->SetTwiddler(twiddler_.get());
+  candidate_list_->SetStateOutputCache(state_filter_->output_cache());
   token_string_provider_ = std::make_unique<TokenStringProvider>(token_decoder_.get());
   token_candidate_list_ = std::make_unique<TokenCandidateList>(
       &token_lattice, token_decoder_.get(), token_string_provider_.get(), token_recorder_.get(),

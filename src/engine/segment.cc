@@ -37,9 +37,14 @@ bool Segment::IsTokenFullyMatched() const {
   return type != kCompletionStateType && type != kPartialMatchStateType;
 }
 
-void TokenSequenceList::AddSequence(const TokenSequence& sequence, float score) {
+void TokenSequenceList::AddSequence(std::span<const DecodingState* const> sequence, float score) {
   best_score_ = sequences_.empty() ? score : std::max(best_score_, score);
-  sequences_.push_back(sequence);
+  sequences_.emplace_back(sequence.begin(), sequence.end());
+}
+
+void TokenSequenceList::Clear() {
+  sequences_.clear();
+  best_score_ = 0.0f;
 }
 
 bool TokenSequenceList::IsFromSingleDataSource(bool allow_multi_state) const {

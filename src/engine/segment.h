@@ -9,6 +9,7 @@
 #define KEYLATTICE_ENGINE_SEGMENT_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,12 @@ using TokenSequence = StateLatticeTracker::StatePath;
 class TokenSequenceList {
  public:
   // Appends a copy of the sequence; the best score is the highest score added.
-  void AddSequence(const TokenSequence& sequence, float score);
+  void AddSequence(std::span<const DecodingState* const> sequence, float score);
+  void AddSequence(const TokenSequence& sequence, float score) {
+    AddSequence(std::span<const DecodingState* const>(sequence), score);
+  }
+  // Empties the list, which keeps its memory for the next sequences.
+  void Clear();
 
   // Whether every one-state sequence has a state from a single data source, and all of them
   // the same one. A sequence of more states fails the test unless `allow_multi_state`, which

@@ -4,6 +4,8 @@
 #include "engine/candidates/candidate_list.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -12,8 +14,10 @@
 
 #include "base/log_sink.h"
 #include "config/twiddler.h"
+#include "engine/candidates/candidate_order_key.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "lattice/scored_edge_comparator.h"
 #include "tests/engine/lists_pipeline.h"
 #include "tests/support/decoder_fixtures.h"
 
@@ -37,6 +41,37 @@ TEST(CandidateKeyIndexTest, AgreesWithAMapAcrossFills) {
     }
     for (const auto& [key, indices] : expected) EXPECT_EQ(index[key], indices) << key;
     for (uint16_t key = 40; key < 60; ++key) EXPECT_TRUE(index[key].empty()) << key;
+  }
+}
+
+// The one-number sort key against the pair of keys it stands for, over every pair of a table
+// that holds the edges of the float range, both zeros and NaNs.
+TEST(CandidateOrderKeyTest, OrdersAsPointsThenScore) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float scores[] = {-kInf,
+                          std::numeric_limits<float>::lowest(),
+                          -1000.0f,
+                          -14.2216f,
+                          -std::numeric_limits<float>::denorm_min(),
+                          -0.0f,
+                          0.0f,
+                          std::numeric_limits<float>::denorm_min(),
+                          1.5f,
+                          std::numeric_limits<float>::max(),
+                          kInf,
+                          std::nanf(""),
+                          -std::nanf("")};
+  const int32_t points[] = {-1, 0, 1, 9, 2147483647};
+  for (int32_t pa : points) {
+    for (int32_t pb : points) {
+      for (float a : scores) {
+        for (float b : scores) {
+          const bool before = pa != pb ? pa > pb : ScoreRanksAbove(a, b);
+          EXPECT_EQ(CandidateOrderKey(pa, a) > CandidateOrderKey(pb, b), before)
+              << pa << " " << a << " / " << pb << " " << b;
+        }
+      }
+    }
   }
 }
 

@@ -17,6 +17,11 @@ const std::string& EmptyText() {
 
 }  // namespace
 
+void StateCompatibleFilter::Reset() {
+  converted_.clear();
+  outputs_.Reset();
+}
+
 int StateCompatibleFilter::ConvertedEnd() const {
   return tracker_ != nullptr ? tracker_->GetRange().end : 0;
 }
@@ -59,22 +64,21 @@ bool StateCompatibleFilter::IsCompatible(const DecodingState& state) {
   const std::string& converted =
       ConvertedText({state.start, std::min<int32_t>(converted_end, state.end)});
   if (converted.empty()) return false;
-  std::string output;
-  if (!state.GetOutputString(&output)) return false;
-  if (!output.starts_with(converted)) return false;
+  const std::string* output = outputs_.GetOutputString(state);
+  if (output == nullptr || !output->starts_with(converted)) return false;
   // A state that covers more input than the converted text but adds nothing to it is refused.
-  return !(output.size() == converted.size() && state.end > converted_end);
+  return !(output->size() == converted.size() && state.end > converted_end);
 }
 
 std::string StateCompatibleFilter::GetUncommittedOutput(const DecodingState& state) {
-  std::string output;
-  if (!state.GetOutputString(&output)) return std::string();
+  const std::string* output = outputs_.GetOutputString(state);
+  if (output == nullptr) return std::string();
   const int converted_end = ConvertedEnd();
-  if (state.start >= converted_end) return output;
+  if (state.start >= converted_end) return *output;
   const std::string& converted =
       ConvertedText({state.start, std::min<int32_t>(converted_end, state.end)});
-  if (converted.empty() || !output.starts_with(converted)) return std::string();
-  return output.substr(converted.size());
+  if (converted.empty() || !output->starts_with(converted)) return std::string();
+  return output->substr(converted.size());
 }
 
 }  // namespace i18n_input::engine::hmm

@@ -84,6 +84,8 @@ class StateLatticeTracker {
   // Changes whenever what is tracked changes, so that readers can tell their copies are stale.
   uint64_t revision() const { return revision_; }
 
+  const StateLattice* state_lattice() const { return state_lattice_; }
+
  private:
   // Cuts the tracker lattice back to `vertex` and then past the vertices at its end that no
   // tracked state ends at, so that the converted range always ends where a tracked state does.

@@ -10,7 +10,7 @@ namespace {
 constexpr int kConfidentSortClass = 4096;
 constexpr int kUncorrectedSortClass = 256;
 
-float MeanBonusScore(const TokenSequence& sequence) {
+float MeanBonusScore(std::span<const DecodingState* const> sequence) {
   if (sequence.empty()) return 0.0f;
   float sum = 0.0f;
   for (const DecodingState* state : sequence) sum += state->bonus_score;
@@ -53,7 +53,7 @@ Candidate::Candidate(TokenSequenceList* sequences)
            OneStateSequenceWith(*sequences, DecodingState::kReadOnly) != nullptr);
 }
 
-void Candidate::AddTokenSequence(const TokenSequence& sequence, float score) {
+void Candidate::AddTokenSequence(std::span<const DecodingState* const> sequence, float score) {
   if (sequences_ == nullptr) return;
   sequences_->AddSequence(sequence, score);
   ranking_score_ = std::max(ranking_score_, MeanBonusScore(sequence) + sequences_->best_score());
@@ -64,7 +64,10 @@ void Candidate::AddTokenSequence(const TokenSequence& sequence, float score) {
   }
 }
 
-void Candidate::AddState(const DecodingState& state) { AddTokenSequence({&state}, state.score); }
+void Candidate::AddState(const DecodingState& state) {
+  const DecodingState* const one = &state;
+  AddTokenSequence({&one, 1}, state.score);
+}
 
 void Candidate::UpdateType() {
   set_flag(kCorrected, true);

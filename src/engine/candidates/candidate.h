@@ -37,7 +37,10 @@ class Candidate {
 
   // Adds a sequence of states, or the one-state sequence of `state` scored by its own score.
   // Sequence candidates only.
-  void AddTokenSequence(const TokenSequence& sequence, float score);
+  void AddTokenSequence(std::span<const DecodingState* const> sequence, float score);
+  void AddTokenSequence(const TokenSequence& sequence, float score) {
+    AddTokenSequence(std::span<const DecodingState* const>(sequence), score);
+  }
   void AddState(const DecodingState& state);
 
   bool IsSequence() const { return sequences_ != nullptr; }

@@ -21,9 +21,11 @@
 #include "decoder/state/decoding_state.h"
 #include "decoder/state/state_compatible_filter.h"
 #include "decoder/state/state_decoding_context.h"
+#include "decoder/state/state_output_cache.h"
 #include "decoder/token/token.h"
 #include "decoder/token/token_builder.h"
 #include "engine/candidates/candidate.h"
+#include "engine/candidates/candidate_key_index.h"
 #include "engine/segment.h"
 #include "lattice/lattice_best_path_to_end_recorder.h"
 #include "lattice/viterbi_decoder.h"
@@ -51,22 +53,6 @@ struct CandidateListSettings {
   bool highlight_rule = false;
 };
 
-// Candidate indices by duplicate key, each key's in the order they were added. A fill clears it;
-// its lists keep their memory, so that a fill allocates only where it outgrows the ones before.
-class CandidateKeyIndex {
- public:
-  // The indices of the key, empty on the key's first use since the last `clear`. The reference
-  // holds until the next use of another key.
-  std::vector<int32_t>& operator[](uint16_t key);
-  void clear();
-
- private:
-  static constexpr int32_t kNoList = -1;
-  std::vector<int32_t> list_of_key_;         // every key's list, or kNoList; sized on first use
-  std::vector<uint16_t> keys_;               // the keys in use, one a list
-  std::vector<std::vector<int32_t>> lists_;  // the first keys_.size() are in use
-};
-
 class CandidateList {
  public:
   using StateViterbiDecoder = lib::viterbi::ViterbiDecoder<DecodingState>;
@@ -92,6 +78,9 @@ class CandidateList {
   // The twiddler that may rework each fill; borrowed, may be null. Whatever it does to the list
   // (through the operations below), the fill then goes on over what it left.
   void SetTwiddler(Twiddler* twiddler) { twiddler_ = twiddler; }
+  // Where the duplicate keys of states are remembered between fills; borrowed, may be null.
+  // Its owner resets it whenever the state lattice is cut back.
+  void SetStateOutputCache(StateOutputCache* cache) { output_cache_ = cache; }
 
   // Collects the candidates for the range. False, with the list untouched, when the range's end
   // is not a vertex of the state lattice; false after clearing when nothing was found.
@@ -144,20 +133,24 @@ class CandidateList {
   float base_score() const { return 0.0f; }
 
  private:
-  // Collecting.
+  // Collecting (candidate_list_collect.cc).
   void AddViterbiCandidates();
   void AddLatticeCandidates();
   // True when the candidate was appended or replaced one; false when it was merged into one or
   // dropped.
   bool AddCandidate(Candidate candidate, float score);
   bool MergeCandidate(Candidate* existing, Candidate candidate, float score);
+  // A list for a new Viterbi candidate, kept in the sequence lists; and its return when the
+  // candidate was merged or dropped.
+  TokenSequenceList* NewSequenceList();
+  void DropLastSequenceList();
   // Replaces a candidate, which keeps its duplicate mark.
   void Overwrite(Candidate* existing, Candidate candidate);
   void ComputeTokenStart(Candidate* candidate, bool long_enough);
   uint16_t GetCandidateKey(Candidate* candidate);
   void HandToTwiddler();
 
-  // Ordering and limits.
+  // Ordering, limits and the rules for the first places (candidate_list_order.cc).
   void Sort();
   bool RanksBefore(const Candidate& a, const Candidate& b, bool single_token_bonus,
                    bool non_completion_bonus, bool confident);
@@ -173,7 +166,7 @@ class CandidateList {
   void ApplyConfidentFirstRule();
   void ApplyVerbatimRule();
 
-  // Built on first use.
+  // Built on first use (candidate_list_readout.cc).
   const std::string& TextOf(Candidate* candidate);
   std::string BuildCandidateText(const Candidate& candidate);
   std::string UncommittedOutputOf(const DecodingState& state) const;
@@ -193,8 +186,21 @@ class CandidateList {
   StateViterbiDecoder* viterbi_decoder_;
   const TokenBuilder* token_builder_;
   Twiddler* twiddler_ = nullptr;
-  // Every list made for a Viterbi candidate during the current fill.
+  StateOutputCache* output_cache_ = nullptr;
+  // Scratch of `Sort`, kept between fills: the order key of each candidate, and the list in
+  // its new order.
+  struct SortKey {
+    uint64_t key;
+    uint32_t index;
+  };
+  std::vector<SortKey> sort_keys_;
+  std::vector<Candidate> sorted_;
+  // Every list made for a Viterbi candidate during the current fill, and emptied ones kept for
+  // the next fills.
   std::vector<std::unique_ptr<TokenSequenceList>> sequence_lists_;
+  std::vector<std::unique_ptr<TokenSequenceList>> spare_sequence_lists_;
+  // Scratch of the Viterbi candidates.
+  std::vector<lib::viterbi::NBestPath<DecodingState>> viterbi_paths_;
   int32_t highlighted_index_ = 0;
   CandidateListSettings settings_;
   std::vector<int32_t> data_source_limits_;

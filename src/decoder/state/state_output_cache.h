@@ -1,0 +1,64 @@
+// Remembers what the providers said about the states of the state lattice: a state's output text
+// and its duplicate key, asked for once however often candidate lists and the state filter read
+// them. Spelling a word walks a dictionary's trie backwards, so a list that reads the same
+// states after every key would otherwise spell them again each time.
+//
+// A state is remembered by its end vertex and its place among the states ending there, and
+// recognised by its provider, word id, start and token path, so that a state that later takes
+// its place is asked anew. Whoever cuts the state lattice back, or binds other data to its
+// providers, resets the cache.
+#ifndef KEYLATTICE_DECODER_STATE_STATE_OUTPUT_CACHE_H_
+#define KEYLATTICE_DECODER_STATE_STATE_OUTPUT_CACHE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decoder/state/decoding_state.h"
+#include "decoder/state/state_decoding_context.h"
+
+namespace i18n_input::engine::hmm {
+
+class StateOutputCache {
+ public:
+  // The lattice is borrowed and may be null; states outside it are asked every time.
+  explicit StateOutputCache(const StateLattice* state_lattice) : state_lattice_(state_lattice) {}
+
+  // The state's output text (`DecodingState::GetOutputString`); null when it has none. Valid
+  // until the next call.
+  const std::string* GetOutputString(const DecodingState& state);
+  // The state's duplicate key (`DecodingState::GetOutputKey`); false when it has none.
+  bool GetOutputKey(const DecodingState& state, uint16_t* key);
+
+  // Forgets every state; the strings keep their memory.
+  void Reset();
+
+ private:
+  struct Entry {
+    const StateInfoProviderInterface* provider = nullptr;
+    uint64_t id = 0;
+    int16_t start = 0;
+    uint32_t path_offset = 0;
+    uint32_t path_length = 0;
+    bool text_known = false;
+    bool text_found = false;
+    bool key_known = false;
+    bool key_found = false;
+    uint16_t key = 0;
+    std::string text;
+  };
+
+  // The entry of the state, emptied when it was another state's; null for a state outside the
+  // lattice.
+  Entry* EntryOf(const DecodingState& state);
+
+  const StateLattice* state_lattice_;
+  // By end vertex, then by place among the states ending there.
+  std::vector<std::vector<Entry>> entries_;
+  // The text of a state outside the lattice.
+  std::string scratch_;
+};
+
+}  // namespace i18n_input::engine::hmm
+
+#endif  // KEYLATTICE_DECODER_STATE_STATE_OUTPUT_CACHE_H_
