@@ -88,15 +88,29 @@ class KeyCursor : public Interface {
     *entry = range_.first + position_;
     return true;
   }
+  // The fingerprint, the value and the value data of an entry all start from its value id, so
+  // the id of the last entry asked about is kept.
   bool CurrentValueId(uint32_t* value_id) {
     uint32_t entry;
-    return CurrentEntry(&entry) && dictionary_->GetEntryValueId(entry, value_id);
+    if (!CurrentEntry(&entry)) return false;
+    if (entry != looked_up_entry_) {
+      has_value_id_ = dictionary_->GetEntryValueId(entry, &value_id_);
+      looked_up_entry_ = entry;
+    }
+    *value_id = value_id_;
+    return has_value_id_;
   }
+
+  // No entry index reaches this: a sound range ends at or before the entry count.
+  static constexpr uint32_t kNoEntry = 0xffffffffu;
 
   const StaticDictionary* dictionary_;
   ReleasedPtr<TrieIterator> trie_iterator_;
   StaticDictionary::Range range_;
   uint32_t position_ = 0;
+  uint32_t looked_up_entry_ = kNoEntry;
+  uint32_t value_id_ = 0;
+  bool has_value_id_ = false;
 };
 
 // Stands on value strings: the string is the value, its trie id the value id, and it knows no

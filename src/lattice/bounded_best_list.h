@@ -3,13 +3,15 @@
 // limit + 1 items the counted ones are in insertion order; from then on they are the best
 // `limit` items ever offered, kept as a heap whose first entry is the worst of them, and the
 // entry at position `limit` is a spare slot holding the item last evicted or refused. Storage
-// for limit + 1 items is reserved up front, so an insertion never moves the list's storage.
+// for limit + 1 items is reserved up front, so an insertion never moves the list's storage; the
+// allocator decides how much of that reservation is memory before it is written.
 #ifndef KEYLATTICE_LATTICE_BOUNDED_BEST_LIST_H_
 #define KEYLATTICE_LATTICE_BOUNDED_BEST_LIST_H_
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -18,7 +20,7 @@ namespace i18n_input::engine::lib::lattice {
 
 // `Comparator`(a, b) is true when a ranks above b; an item that merely ties with the worst
 // counted item does not displace it.
-template <typename T, typename Comparator>
+template <typename T, typename Comparator, typename Allocator = std::allocator<T>>
 class BoundedBestList {
  public:
   explicit BoundedBestList(uint32_t limit = 0) { Reset(limit); }
@@ -103,7 +105,7 @@ class BoundedBestList {
     }
   }
 
-  std::vector<T> items_;
+  std::vector<T, Allocator> items_;
   uint32_t limit_ = 0;
   bool heap_ordered_ = false;
 };

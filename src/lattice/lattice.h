@@ -24,6 +24,7 @@
 
 #include "base/logging.h"
 #include "lattice/bounded_best_list.h"
+#include "lattice/page_reserving_allocator.h"
 #include "lattice/scored_edge_comparator.h"
 #include "lattice/vertex_bit_rows.h"
 
@@ -42,7 +43,7 @@ inline uint32_t ClampEdgeLimit(int64_t limit) {
 
 // The bounded list of the edges that end at one vertex.
 template <typename Edge, typename Comparator>
-using VertexEdges = BoundedBestList<Edge, Comparator>;
+using VertexEdges = BoundedBestList<Edge, Comparator, PageReservingAllocator<Edge>>;
 
 template <typename Edge, typename Comparator = hmm::ScoredEdgeComparator>
 class Lattice {

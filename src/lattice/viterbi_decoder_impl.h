@@ -314,13 +314,18 @@ void ViterbiDecoderImpl<Edge>::FinalizeNodeTables(int32_t vertex) {
 
 template <typename Edge>
 void ViterbiDecoderImpl<Edge>::GetNBest(int32_t vertex, std::vector<NBestPath<Edge>>* out) {
-  out->clear();
-  if (vertex <= 0 || vertex > last_vertex_) return;
+  if (vertex <= 0 || vertex > last_vertex_) {
+    out->clear();
+    return;
+  }
   const NodeTable& regular = regular_[vertex];
   const NodeTable& completion = completion_[vertex];
   uint32_t count = regular.sorted ? std::min(nbest_size_, regular.nbest.count()) : 0;
   if (completion.sorted) count = std::min(nbest_size_, count + completion.nbest.count());
-  if (count == 0) return;
+  if (count == 0) {
+    out->clear();
+    return;
+  }
   results_.Reset(count);
   if (regular.sorted) {
     for (const Node& node : regular.nbest.counted()) results_.Add(node);
@@ -330,14 +335,18 @@ void ViterbiDecoderImpl<Edge>::GetNBest(int32_t vertex, std::vector<NBestPath<Ed
   }
   const std::span<Node> best = results_.ReorderCounted();
   std::sort(best.begin(), best.end(), NodeRanksAbove());
+  // The paths of an earlier call keep their memory: a caller that reuses `out` allocates nothing,
+  // and each path allocates once.
   out->resize(best.size());
   for (size_t i = 0; i < best.size(); ++i) {
     NBestPath<Edge>& path = (*out)[i];
     path.score = best[i].score;
+    size_t length = 0;
+    for (const Node* node = &best[i]; node->state != nullptr; node = node->prev) ++length;
+    path.states.resize(length);
     for (const Node* node = &best[i]; node->state != nullptr; node = node->prev) {
-      path.states.push_back(node->state);
+      path.states[--length] = node->state;
     }
-    std::reverse(path.states.begin(), path.states.end());
   }
 }
 

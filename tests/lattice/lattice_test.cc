@@ -1,7 +1,9 @@
 #include "lattice/lattice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -65,6 +67,31 @@ TEST(LatticeTest, EdgesInInsertionOrderUntilTheVertexOverflows) {
   lattice.set_edge_limit(3);
   Offer(&lattice, 0, 2, {1, 3, 2});
   EXPECT_EQ(VisibleScores(lattice, 2), (std::vector<float>{1, 3, 2}));
+}
+
+// Lists this long are mapped pages rather than heap blocks; they must behave as the short ones
+// do, and an insertion must never move the edges that others point at.
+TEST(LatticeTest, LongVertexListsKeepTheirEdgesInPlace) {
+  std::mt19937 random(7);
+  TestLattice lattice;
+  for (const int limit : {2000, 4000}) {
+    lattice.Truncate(0);
+    lattice.set_edge_limit(limit);
+    std::vector<float> offered;
+    const TestEdge* first = nullptr;
+    for (int i = 0; i < limit + limit / 2; ++i) {
+      const float score = static_cast<float>(random() % 100000);
+      offered.push_back(score);
+      ASSERT_TRUE(lattice.AddEdge({0, 1, score}));
+      if (first == nullptr) first = lattice.GetEdge(1, 0);
+      ASSERT_EQ(lattice.GetEdge(1, 0), first) << "insertion " << i;
+    }
+    std::sort(offered.begin(), offered.end(), std::greater<float>());
+    offered.resize(limit);
+    std::vector<float> kept = VisibleScores(lattice, 1);
+    std::sort(kept.begin(), kept.end(), std::greater<float>());
+    EXPECT_EQ(kept, offered) << "limit " << limit;
+  }
 }
 
 TEST(LatticeTest, NanScoresRankBelowEveryNumber) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "lattice/scored_edge_comparator.h"
+
 namespace i18n_input::engine::hmm {
 
 struct DecodingState;
@@ -73,14 +75,20 @@ struct DecodingState {
   bool GetOutputString(std::string* out) const;
   bool GetOutputKey(uint16_t* out) const;
   int GetDataSourceIndex() const;
-  int GetStateType() const;
+  // Inline: the state lattice ranks states by type on every insertion.
+  int GetStateType() const { return provider != nullptr ? provider->GetStateType(*this) : 0; }
   bool IsAutoCompletion() const { return GetStateType() == kCompletionStateType; }
   bool IsConfident() const { return GetStateType() == kConfidentStateType; }
 };
 
 // The ranking of states in the state lattice: a confident state ranks above any other, and
 // otherwise the higher score ranks above (strictly; a NaN score ranks below every number).
-bool RanksAbove(const DecodingState& a, const DecodingState& b);
+inline bool RanksAbove(const DecodingState& a, const DecodingState& b) {
+  const bool a_confident = a.IsConfident();
+  const bool b_confident = b.IsConfident();
+  if (a_confident != b_confident) return a_confident;
+  return ScoreRanksAbove(a.score, b.score);
+}
 
 }  // namespace i18n_input::engine::hmm
 

@@ -30,7 +30,7 @@ bool ConfidentPathTracker::IsRangeSelected(const Range& range) const {
   return record.start == range.start && record.end == range.end;
 }
 
-bool ConfidentPathTracker::IsRangeCompatible(const Range& range) const {
+bool ConfidentPathTracker::IsRangeCompatibleWithRecords(const Range& range) const {
   if (IsRangeSelected(range)) return true;
   // Every record counts, also past the token lattice's end: while the token decoders rebuild a
   // vertex, the lattice ends before it, and the selections there must still hold.
@@ -49,10 +49,10 @@ bool ConfidentPathTracker::IsEdgeSelected(const TokenEdge& edge) const {
   return IsRangeSelected({edge.start, edge.end}) && HoldsValue(edge.end, edge.source);
 }
 
-bool ConfidentPathTracker::IsEdgeCompatible(const TokenEdge& edge) const {
+bool ConfidentPathTracker::IsEdgeCompatibleWithRecords(const TokenEdge& edge) const {
   const Range range{edge.start, edge.end};
   if (IsRangeSelected(range)) return HoldsValue(edge.end, edge.source);
-  return IsRangeCompatible(range);
+  return IsRangeCompatibleWithRecords(range);
 }
 
 bool ConfidentPathTracker::SelectTokens(const Range& range, const TokenValue& value) {

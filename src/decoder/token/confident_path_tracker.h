@@ -32,11 +32,16 @@ class ConfidentPathTracker {
   // The range is exactly a recorded selection.
   bool IsRangeSelected(const Range& range) const;
   // The range is exactly a recorded selection or overlaps none.
-  bool IsRangeCompatible(const Range& range) const;
+  bool IsRangeCompatible(const Range& range) const {
+    return records_.empty() || IsRangeCompatibleWithRecords(range);
+  }
   // The edge repeats a recorded selection with its source token.
   bool IsEdgeSelected(const TokenEdge& edge) const;
-  // The edge repeats a selection with its source token, or overlaps none.
-  bool IsEdgeCompatible(const TokenEdge& edge) const;
+  // The edge repeats a selection with its source token, or overlaps none. The decoders ask this
+  // of every edge they try, and mostly nothing is selected.
+  bool IsEdgeCompatible(const TokenEdge& edge) const {
+    return records_.empty() || IsEdgeCompatibleWithRecords(edge);
+  }
 
   // Forgets the selections that end at `vertex` or after it.
   void Truncate(int32_t vertex);
@@ -47,6 +52,9 @@ class ConfidentPathTracker {
     int32_t end = 0;
     std::vector<TokenValue> values;
   };
+
+  bool IsRangeCompatibleWithRecords(const Range& range) const;
+  bool IsEdgeCompatibleWithRecords(const TokenEdge& edge) const;
 
   // The record at `vertex` holds a selection.
   bool HoldsSelection(int32_t vertex) const;
