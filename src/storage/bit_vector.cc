@@ -28,7 +28,7 @@ constexpr auto kSelectInByte = [] {
 
 // The position of the r-th set bit of `word`, or 64 when it has no more than r set bits, without
 // branches: the running sums of the bytes' counts give the byte, a table the bit within it.
-unsigned SelectInWord(uint64_t word, uint64_t r) {
+inline unsigned SelectInWord(uint64_t word, uint64_t r) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kHighs = 0x8080808080808080ULL;
   uint64_t counts = word - ((word >> 1) & 0x5555555555555555ULL);
@@ -140,15 +140,17 @@ uint64_t BitVector::Select(uint64_t k) const {
   if (done > k) return kNotFound;
   uint64_t rest = k - done;
 
-  // The word: how many of the counts within the block are at most `rest`.
+  // The word: how many of the counts within the block are at most `rest`. Summed with constant
+  // shifts, so that no count is looked up.
   uint64_t within;
   std::memcpy(&within, rank_ + block * kRankRecordSize + sizeof(uint32_t), sizeof(within));
   auto in_first = [&](unsigned sub) -> uint64_t {
     const uint64_t ones = WithinBlock(within, sub);
     return kOnes ? ones : 64 * sub - ones;
   };
-  unsigned sub = 0;
-  for (unsigned j = 1; j < 8; ++j) sub += in_first(j) <= rest;
+  const unsigned sub = (in_first(1) <= rest) + (in_first(2) <= rest) + (in_first(3) <= rest) +
+                       (in_first(4) <= rest) + (in_first(5) <= rest) + (in_first(6) <= rest) +
+                       (in_first(7) <= rest);
   const uint64_t skipped = in_first(sub);
   if (skipped > rest) return kNotFound;
   rest -= skipped;
