@@ -18,23 +18,20 @@ struct MarisaChildTable {
   static constexpr uint32_t kMaxChildren = 255;
   static constexpr uint8_t kNoChild = 0;
 
-  enum class Kind : uint8_t {
-    kByte,     // a one-byte label, filed at once
-    kLink,     // a link whose first byte was read and filed
-    kUnfiled,  // a link not read yet
-    kDamaged,  // a link whose text could not be restored; never filed
-  };
-  struct Child {
-    uint32_t link = 0;  // the link value, for kLink
-    Kind kind = Kind::kByte;
-  };
+  bool is_link(unsigned char byte) const { return (link_bytes[byte / 64] >> (byte % 64)) & 1; }
+  void set_link(unsigned char byte) { link_bytes[byte / 64] |= uint64_t{1} << (byte % 64); }
 
   uint32_t first = 0;  // the node id of the first child
-  // Every link child is filed (or known to be damaged).
+  uint32_t count = 0;
+  // The link children are filed; until then only the one-byte labels are.
   bool links_filed = true;
   // By the first byte of a label: 1 + the index of the child, or kNoChild.
   std::array<uint8_t, 256> slot{};
-  std::vector<Child> children;
+  // The first bytes under which a link child is filed.
+  std::array<uint64_t, 4> link_bytes{};
+  // By child index, the link value of each filed link child; kMaxChildren entries, written only
+  // where a link is filed, so that making a table costs nothing here.
+  std::vector<uint32_t> links;
 };
 
 // A few tables, the one that served least recently making room for a new node. They describe one

@@ -94,7 +94,11 @@ class MarisaImage {
       const uint64_t bit = i * width;
       const uint64_t byte = bit / 8;
       uint64_t word = 0;
-      std::memcpy(&word, units + byte, num_bytes - byte < 8 ? num_bytes - byte : 8);
+      if (num_bytes - byte >= sizeof(word)) {
+        std::memcpy(&word, units + byte, sizeof(word));
+      } else {
+        std::memcpy(&word, units + byte, num_bytes - byte);
+      }
       return (word >> (bit % 8)) & ((uint64_t{1} << width) - 1);
     }
   };
@@ -148,7 +152,8 @@ class MarisaImage {
   // The same for the whole edge label of a node.
   template <typename Sink>
   bool EmitLabel(uint32_t level, uint32_t node, Sink& sink, Budget& budget) const;
-  // The first byte of a top-level link's text; false when it can't be restored.
+  // The first byte of a top-level link's text; false when it can't be read. A tail text is read no
+  // further than that byte: the match that follows checks the rest.
   bool FirstLinkByte(uint32_t link, unsigned char* byte) const;
   // Matches a top-level link against the query from *pos, which advances over every byte that
   // agrees; *partial when the text could be read and agreed with at least its first byte.

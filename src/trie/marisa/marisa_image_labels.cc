@@ -176,6 +176,13 @@ bool MarisaImage::EmitLink(uint32_t level_index, uint32_t link, Sink& sink, Budg
 }
 
 bool MarisaImage::FirstLinkByte(uint32_t link, unsigned char* byte) const {
+  const Level& top = levels_[0];
+  if (levels_.size() == 1) {
+    // A tail text starts at the link; the match that follows reads it to its end.
+    if (link >= top.tail_size) return false;
+    *byte = static_cast<unsigned char>(top.tail[link]);
+    return top.tail_ends.size() != 0 || *byte != 0;
+  }
   FirstByteSink sink;
   Budget budget(2 * io_size_);
   EmitLink(0, link, sink, budget);

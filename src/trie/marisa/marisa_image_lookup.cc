@@ -7,9 +7,6 @@
 
 namespace i18n_input::engine::hmm {
 
-using Child = MarisaChildTable::Child;
-using Kind = MarisaChildTable::Kind;
-
 bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* pos,
                             uint32_t* partial_child, MarisaAgent* agent) const {
   *partial_child = kNoNode;
@@ -75,14 +72,13 @@ bool MarisaImage::FindInTable(MarisaChildTable& table, std::string_view query, u
   }
   if (slot == MarisaChildTable::kNoChild) return false;
   const uint32_t index = slot - 1u;
-  const Child& child = table.children[index];
   const uint32_t id = table.first + index;
-  if (child.kind == Kind::kByte) {
+  if (!table.is_link(byte)) {
     *node = id;
     ++*pos;
     return true;
   }
-  return MatchChild(query, id, child.link, node, pos, partial_child) == LinkMatch::kWhole;
+  return MatchChild(query, id, table.links[index], node, pos, partial_child) == LinkMatch::kWhole;
 }
 
 MarisaChildTable* MarisaImage::ChildTableOf(uint32_t node, MarisaAgent* agent) const {
@@ -96,19 +92,17 @@ MarisaChildTable* MarisaImage::ChildTableOf(uint32_t node, MarisaAgent* agent) c
   const Level& top = levels_[0];
   MarisaChildTable* table = tables.Reuse();
   table->first = children.first;
+  table->count = children.count;
   table->links_filed = true;
   table->slot.fill(MarisaChildTable::kNoChild);
-  table->children.resize(children.count);
+  table->link_bytes.fill(0);
   // One-byte labels are filed at once, links when a byte finds no one-byte label.
   for (uint32_t index = 0; index < children.count; ++index) {
     const uint32_t id = children.first + index;
-    Child& child = table->children[index];
     if (top.link.Get(id)) {
-      child.kind = Kind::kUnfiled;
       table->links_filed = false;
       continue;
     }
-    child.kind = Kind::kByte;
     uint8_t& slot = table->slot[top.bases[id]];
     if (slot == MarisaChildTable::kNoChild) slot = static_cast<uint8_t>(index + 1);
   }
@@ -118,18 +112,17 @@ MarisaChildTable* MarisaImage::ChildTableOf(uint32_t node, MarisaAgent* agent) c
 
 void MarisaImage::FileLinks(MarisaChildTable& table) const {
   const Level& top = levels_[0];
-  for (size_t index = 0; index < table.children.size(); ++index) {
-    Child& child = table.children[index];
-    if (child.kind != Kind::kUnfiled) continue;
+  table.links.resize(MarisaChildTable::kMaxChildren);
+  for (uint32_t index = 0; index < table.count; ++index) {
+    const uint32_t id = table.first + index;
+    uint32_t link;
     unsigned char byte;
-    if (!LinkOf(top, table.first + static_cast<uint32_t>(index), &child.link) ||
-        !FirstLinkByte(child.link, &byte)) {
-      child.kind = Kind::kDamaged;
-      continue;
-    }
-    child.kind = Kind::kLink;
+    if (!top.link.Get(id) || !LinkOf(top, id, &link) || !FirstLinkByte(link, &byte)) continue;
     uint8_t& slot = table.slot[byte];
-    if (slot == MarisaChildTable::kNoChild) slot = static_cast<uint8_t>(index + 1);
+    if (slot != MarisaChildTable::kNoChild) continue;
+    slot = static_cast<uint8_t>(index + 1);
+    table.set_link(byte);
+    table.links[index] = link;
   }
   table.links_filed = true;
 }
