@@ -183,6 +183,12 @@ bool MarisaImage::FirstLinkByte(uint32_t link, unsigned char* byte) const {
     *byte = static_cast<unsigned char>(top.tail[link]);
     return top.tail_ends.size() != 0 || *byte != 0;
   }
+  // The text starts with the label of node `link` of the next level, most often one byte.
+  const Level& next = levels_[1];
+  if (link != 0 && link < next.num_nodes && !next.link.Get(link)) {
+    *byte = next.bases[link];
+    return true;
+  }
   FirstByteSink sink;
   Budget budget(2 * io_size_);
   EmitLink(0, link, sink, budget);
