@@ -124,9 +124,10 @@ uint64_t BitVector::Select(uint64_t k) const {
   uint64_t high = Sample(samples, sample + 1) / kBitsPerBlock;
   if (high >= num_blocks_) high = num_blocks_ - 1;
   if (low > high) return kNotFound;
-  // The last block in [low, high] with fewer than k + 1 of the bits before it: few blocks lie
-  // between two samples, and their records are next to each other.
-  while (high - low > 8) {
+  // The last block in [low, high] with fewer than k + 1 of the bits before it. Mostly one or
+  // two blocks lie between two samples, but dozens where a long run (the root's children in a
+  // trie) fills them.
+  while (low < high) {
     const uint64_t mid = low + (high - low + 1) / 2;
     if (before(mid) <= k) {
       low = mid;
@@ -134,7 +135,6 @@ uint64_t BitVector::Select(uint64_t k) const {
       high = mid - 1;
     }
   }
-  while (low < high && before(low + 1) <= k) ++low;
   const uint64_t block = low;
   const uint64_t done = before(block);
   if (done > k) return kNotFound;
