@@ -29,8 +29,8 @@ struct MarisaChildTable {
   std::array<uint8_t, 256> slot{};
   // The first bytes under which a link child is filed.
   std::array<uint64_t, 4> link_bytes{};
-  // By child index, the link value of each filed link child; kMaxChildren entries, written only
-  // where a link is filed, so that making a table costs nothing here.
+  // By child index, the link value of each filed link child; sized when the links are filed,
+  // written only where a link is.
   std::vector<uint32_t> links;
 };
 

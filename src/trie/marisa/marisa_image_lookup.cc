@@ -112,7 +112,7 @@ MarisaChildTable* MarisaImage::ChildTableOf(uint32_t node, MarisaAgent* agent) c
 
 void MarisaImage::FileLinks(MarisaChildTable& table) const {
   const Level& top = levels_[0];
-  table.links.resize(MarisaChildTable::kMaxChildren);
+  table.links.resize(table.count);
   for (uint32_t index = 0; index < table.count; ++index) {
     const uint32_t id = table.first + index;
     uint32_t link;
