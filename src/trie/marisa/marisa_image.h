@@ -122,12 +122,10 @@ class MarisaImage {
     uint64_t num_nodes = 0;
     CacheRecord Cache(uint32_t slot) const;
   };
-  // The run of children of a node: ids first to first + count - 1, whose LOUDS ones start at
-  // `louds_pos`.
+  // The run of children of a node: ids first to first + count - 1.
   struct Children {
     uint32_t first;
     uint32_t count;
-    uint64_t louds_pos;
   };
   class Budget;
   class MatchSink;

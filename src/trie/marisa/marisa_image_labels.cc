@@ -101,7 +101,6 @@ bool MarisaImage::ChildrenAt(uint32_t node, uint64_t louds_pos, Children* childr
   children->first = static_cast<uint32_t>(first);
   children->count =
       static_cast<uint32_t>(std::min(top.louds.RunOfOnes(louds_pos), top.num_nodes - first));
-  children->louds_pos = louds_pos;
   return true;
 }
 
