@@ -1,5 +1,7 @@
-// Exact look-up in our reader of the compact trie images, bare and through the trie interface,
-// against the trie library's own, on the same mapped image of 200,000 keys.
+// Our reader of the compact trie images against the trie library's own, on the same mapped image
+// of 200,000 keys: exact look-up (bare and through the trie interface), the key of an id,
+// predictive walks below short prefixes, and the lattice's way of searching, which extends one
+// node by many bytes in turn.
 #include <benchmark/benchmark.h>
 #include <marisa.h>
 
@@ -112,6 +114,103 @@ void BM_TrieInterfaceLookup(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * f.keys.size()));
 }
 BENCHMARK(BM_TrieInterfaceLookup);
+
+void BM_LibraryReverseLookup(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  marisa::Agent agent;
+  for (auto _ : state) {
+    size_t bytes = 0;
+    for (size_t id = 0; id < f.keys.size(); ++id) {
+      agent.set_query(id);
+      f.library.reverse_lookup(agent);
+      bytes += agent.key().length();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * f.keys.size()));
+}
+BENCHMARK(BM_LibraryReverseLookup);
+
+void BM_TrieInterfaceGetKey(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  const TrieInterface& trie = f.trie;
+  std::string key;
+  for (auto _ : state) {
+    size_t bytes = 0;
+    for (uint32_t id = 0; id < f.keys.size(); ++id) {
+      trie.GetKey(id, &key);
+      bytes += key.size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * f.keys.size()));
+}
+BENCHMARK(BM_TrieInterfaceGetKey);
+
+// Every key below each prefix of two bytes that some key starts with.
+std::vector<std::string> Prefixes(const Fixture& f) {
+  std::set<std::string> prefixes;
+  for (const std::string& key : f.keys) prefixes.insert(key.substr(0, 2));
+  return {prefixes.begin(), prefixes.end()};
+}
+
+void BM_LibraryPredictive(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  const std::vector<std::string> prefixes = Prefixes(f);
+  marisa::Agent agent;
+  size_t found = 0;
+  for (auto _ : state) {
+    for (const std::string& prefix : prefixes) {
+      agent.set_query(prefix.data(), prefix.size());
+      while (f.library.predictive_search(agent)) ++found;
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(static_cast<int64_t>(found));
+}
+BENCHMARK(BM_LibraryPredictive);
+
+void BM_OurPredictive(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  const std::vector<std::string> prefixes = Prefixes(f);
+  MarisaAgent agent;
+  size_t found = 0;
+  for (auto _ : state) {
+    for (const std::string& prefix : prefixes) {
+      agent.set_query(prefix);
+      while (f.ours.resumable_predictive_search(&agent)) ++found;
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(static_cast<int64_t>(found));
+}
+BENCHMARK(BM_OurPredictive);
+
+// Each key is reached as a lattice search reaches it: one extension a byte, each byte tried
+// against every letter first, as the lattice offers its alternatives.
+void BM_LatticeExtensions(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  TrieInterface::IteratorPtr iterator = f.trie.NewIterator(TrieInterface::kExactMatch);
+  size_t steps = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < f.keys.size(); i += 16) {
+      const std::string& key = f.keys[i];
+      iterator->Reset();
+      for (const char byte : key) {
+        for (char other = 'a'; other <= 'z'; ++other) {
+          if (other == byte) continue;
+          if (iterator->Extend(&other, 1)) iterator->Pop();
+          ++steps;
+        }
+        if (!iterator->Extend(&byte, 1)) break;
+        ++steps;
+      }
+    }
+  }
+  benchmark::DoNotOptimize(steps);
+  state.SetItemsProcessed(static_cast<int64_t>(steps));
+}
+BENCHMARK(BM_LatticeExtensions);
 
 }  // namespace
 }  // namespace i18n_input::engine::hmm

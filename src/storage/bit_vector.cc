@@ -26,19 +26,20 @@ constexpr auto kSelectInByte = [] {
   return table;
 }();
 
-// The position of the r-th set bit of `word` (r below its population count), without branches:
-// the running sums of the bytes' counts give the byte, a table the bit within it.
-unsigned SelectInWord(uint64_t word, unsigned r) {
+// The position of the r-th set bit of `word`, or 64 when it has no more than r set bits, without
+// branches: the running sums of the bytes' counts give the byte, a table the bit within it.
+inline unsigned SelectInWord(uint64_t word, uint64_t r) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kHighs = 0x8080808080808080ULL;
   uint64_t counts = word - ((word >> 1) & 0x5555555555555555ULL);
   counts = (counts & 0x3333333333333333ULL) + ((counts >> 2) & 0x3333333333333333ULL);
   counts = (counts + (counts >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
   const uint64_t sums = counts * kOnes;  // byte i: the ones in bytes 0 to i, at most 64
-  // The bytes whose running sum is at most r precede the one that holds the bit.
+  if (r >= (sums >> 56)) return 64;
+  // The bytes whose running sum is at most r precede the one that holds the bit; they are the
+  // ones whose high bit survives the subtraction, and they come first.
   const uint64_t at_most_r = ((r * kOnes) | kHighs) - sums;
-  const unsigned byte_index = PopCount64(at_most_r & kHighs);
-  const unsigned shift = byte_index * 8;
+  const unsigned shift = static_cast<unsigned>(std::countr_zero(~at_most_r & kHighs)) & ~7u;
   const unsigned before = static_cast<unsigned>(((sums << 8) >> shift) & 0xff);
   return shift + kSelectInByte[(word >> shift) & 0xff][r - before];
 }
@@ -98,23 +99,12 @@ uint32_t BitVector::RankBefore(uint64_t block) const {
   return LoadU32(rank_ + block * kRankRecordSize);
 }
 
-BitVector::RankRecord BitVector::ReadRankRecord(uint64_t block) const {
-  const char* p = rank_ + block * kRankRecordSize;
-  const uint32_t low = LoadU32(p + 4);
-  const uint32_t high = LoadU32(p + 8);
-  RankRecord record;
-  record.before = LoadU32(p);
-  for (unsigned sub = 0; sub < 8; ++sub) record.within[sub] = WithinBlock(low, high, sub);
-  return record;
-}
-
 uint32_t BitVector::Sample(const char* samples, uint64_t i) const {
   return LoadU32(samples + i * 4);
 }
 
-// Both selects: the sample narrows the blocks, a binary search over the rank records finds the
-// block, the counts within it the 64-bit word. For zeros every count is taken from its
-// complement.
+// Both selects: the samples narrow the blocks, a search over the rank records finds the block,
+// the counts within it the 64-bit word. For zeros every count is taken from its complement.
 template <bool kOnes>
 uint64_t BitVector::Select(uint64_t k) const {
   const char* samples = kOnes ? select1_ : select0_;
@@ -134,9 +124,10 @@ uint64_t BitVector::Select(uint64_t k) const {
   uint64_t high = Sample(samples, sample + 1) / kBitsPerBlock;
   if (high >= num_blocks_) high = num_blocks_ - 1;
   if (low > high) return kNotFound;
-  // The last block in [low, high] with fewer than k + 1 of the bits before it: few blocks lie
-  // between two samples, and their records are next to each other.
-  while (high - low > 8) {
+  // The last block in [low, high] with fewer than k + 1 of the bits before it. Mostly one or
+  // two blocks lie between two samples, but dozens where a long run (the root's children in a
+  // trie) fills them.
+  while (low < high) {
     const uint64_t mid = low + (high - low + 1) / 2;
     if (before(mid) <= k) {
       low = mid;
@@ -144,27 +135,30 @@ uint64_t BitVector::Select(uint64_t k) const {
       high = mid - 1;
     }
   }
-  while (low < high && before(low + 1) <= k) ++low;
   const uint64_t block = low;
   const uint64_t done = before(block);
   if (done > k) return kNotFound;
   uint64_t rest = k - done;
 
-  // The sub-block: how many of the counts within the block are at most `rest`.
-  const RankRecord record = ReadRankRecord(block);
-  unsigned sub = 0;
-  for (unsigned j = 1; j < 8; ++j) {
-    const uint64_t in = kOnes ? record.within[j] : 64 * j - record.within[j];
-    sub += in <= rest;
-  }
-  const uint64_t skipped = kOnes ? record.within[sub] : 64 * sub - record.within[sub];
+  // The word: how many of the counts within the block are at most `rest`. Summed with constant
+  // shifts, so that no count is looked up.
+  uint64_t within;
+  std::memcpy(&within, rank_ + block * kRankRecordSize + sizeof(uint32_t), sizeof(within));
+  auto in_first = [&](unsigned sub) -> uint64_t {
+    const uint64_t ones = WithinBlock(within, sub);
+    return kOnes ? ones : 64 * sub - ones;
+  };
+  const unsigned sub = (in_first(1) <= rest) + (in_first(2) <= rest) + (in_first(3) <= rest) +
+                       (in_first(4) <= rest) + (in_first(5) <= rest) + (in_first(6) <= rest) +
+                       (in_first(7) <= rest);
+  const uint64_t skipped = in_first(sub);
   if (skipped > rest) return kNotFound;
   rest -= skipped;
   uint64_t word = Word64(block * 8 + sub);
   if (!kOnes) word = ~word;
-  if (rest >= uint64_t{PopCount64(word)}) return kNotFound;
-  const uint64_t position =
-      block * kBitsPerBlock + sub * 64 + SelectInWord(word, static_cast<unsigned>(rest));
+  const unsigned bit = SelectInWord(word, rest);
+  if (bit == 64) return kNotFound;
+  const uint64_t position = block * kBitsPerBlock + sub * 64 + bit;
   return position < num_bits_ ? position : kNotFound;
 }
 

@@ -92,10 +92,12 @@ class BitVector {
     if (rank_ == nullptr) return 0;
     if (i > num_bits_) i = num_bits_;
     const char* record = rank_ + i / kBitsPerBlock * kRankRecordSize;
-    uint32_t counts[3];
-    std::memcpy(counts, record, sizeof(counts));
-    uint64_t ones = uint64_t{counts[0]} + WithinBlock(counts[1], counts[2], (i / 64) % 8);
-    if (i % 64 != 0) ones += PopCount64(Word64(i / 64) & ((uint64_t{1} << (i % 64)) - 1));
+    uint32_t before;
+    uint64_t within;
+    std::memcpy(&before, record, sizeof(before));
+    std::memcpy(&within, record + sizeof(before), sizeof(within));
+    uint64_t ones = uint64_t{before} + WithinBlock(within, (i / 64) % 8);
+    if (i % 64 != 0) ones += PopCount64(Word64(i / 64) << (64 - i % 64));
     return ones;
   }
   uint64_t Rank0(uint64_t i) const {
@@ -123,31 +125,12 @@ class BitVector {
   }
 
  private:
-  struct RankRecord {
-    uint32_t before;     // ones before the block
-    uint32_t within[8];  // ones in the block's first 0, 64, ... 448 bits
-  };
-  RankRecord ReadRankRecord(uint64_t block) const;
-  // The ones in a block's first 64 * sub bits, from the two packed words of its record.
-  static uint32_t WithinBlock(uint32_t low, uint32_t high, unsigned sub) {
-    switch (sub) {
-      case 0:
-        return 0;
-      case 1:
-        return low & 0x7f;
-      case 2:
-        return (low >> 7) & 0xff;
-      case 3:
-        return (low >> 15) & 0xff;
-      case 4:
-        return (low >> 23) & 0x1ff;
-      case 5:
-        return high & 0x1ff;
-      case 6:
-        return (high >> 9) & 0x1ff;
-      default:
-        return (high >> 18) & 0x1ff;
-    }
+  // The ones in a block's first 64 * sub bits, from the two packed words of its record read as
+  // one little-endian u64: seven counts at the bit offsets below, none for sub 0.
+  static uint64_t WithinBlock(uint64_t within, unsigned sub) {
+    static constexpr uint8_t kShift[8] = {0, 0, 7, 15, 23, 32, 41, 50};
+    static constexpr uint16_t kMask[8] = {0, 0x7f, 0xff, 0xff, 0x1ff, 0x1ff, 0x1ff, 0x1ff};
+    return (within >> kShift[sub]) & kMask[sub];
   }
   uint32_t RankBefore(uint64_t block) const;
   uint32_t Sample(const char* samples, uint64_t i) const;

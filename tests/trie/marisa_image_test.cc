@@ -267,6 +267,46 @@ TEST(MarisaImageTest, ResumedLookupsFromOneNodeAgreeWithFreshOnes) {
   }
 }
 
+// An agent keeps the children of the nodes it passed and the place of the siblings its
+// predictive search passed; none of it may serve another image with the same node ids.
+TEST(MarisaImageTest, OneAgentSearchesTwoImagesInTurn) {
+  const std::vector<std::string> keys[] = {RandomKeys(7, 0), RandomKeys(8, 1)};
+  Built built[2];
+  MarisaImage images[2];
+  for (int i = 0; i < 2; ++i) {
+    Build(keys[i], MARISA_LABEL_ORDER, &built[i]);
+    ASSERT_GT(images[i].Map(built[i].image.data(), built[i].image.size()), 0u);
+  }
+  std::mt19937 random(9);
+  MarisaAgent agent;
+  marisa::Agent library;
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<std::string>& pool = keys[random() % 2];
+    const std::string& key = pool[random() % pool.size()];
+    const std::string query = key.substr(0, 1 + random() % key.size());
+    for (int i = 0; i < 2; ++i) {
+      library.set_query(query.data(), query.size());
+      uint32_t expected = MarisaImage::kNoMatch;
+      if (built[i].trie.lookup(library)) {
+        expected = MarisaImage::kKey;
+      } else if (built[i].trie.predictive_search(library)) {
+        expected = MarisaImage::kPrefix;
+      }
+      agent.set_query(query);
+      ASSERT_EQ(images[i].resumable_lookup(&agent), expected) << i << " " << query;
+      if (round % 8 == 0) {
+        const std::string prefix = query.substr(0, round % 16 == 0 ? 0 : 1);
+        std::vector<std::pair<std::string, uint32_t>> found;
+        agent.set_query(prefix);
+        while (images[i].resumable_predictive_search(&agent)) {
+          found.emplace_back(std::string(agent.key()), agent.key_id());
+        }
+        ASSERT_EQ(found, LibraryPredictive(built[i].trie, prefix)) << i << " " << prefix;
+      }
+    }
+  }
+}
+
 TEST(MarisaImageTest, WalksEveryNodeToTheLibrarysKeys) {
   const std::vector<std::string> keys = RandomKeys(42, 1);
   Built built;

@@ -4,12 +4,14 @@
 #ifndef KEYLATTICE_TRIE_MARISA_MARISA_AGENT_H_
 #define KEYLATTICE_TRIE_MARISA_MARISA_AGENT_H_
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "trie/marisa/marisa_child_tables.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -95,25 +97,14 @@ class MarisaAgent {
   uint32_t child_louds_pos_ = 0;
   // Nodes a predictive search may still visit: a sound trie never needs more than it has.
   uint64_t predictive_steps_left_ = 0;
+  // The node whose children start right after `sibling_louds_pos_`, once a predictive search has
+  // passed the zero that ends the children of the node before it; 0 (the root, never a sibling)
+  // for none. It saves the select of the next sibling that the search visits.
+  uint32_t sibling_node_ = 0;
+  uint32_t sibling_louds_pos_ = 0;
 
-  // The children of a node that a lookup left by a child, with the first byte of each child's
-  // label once it has been read. Lattice searches extend one node by many bytes in turn, going
-  // deeper and coming back between them; with the tables of the last few nodes each label is
-  // restored once instead of once a byte.
-  struct ChildTable {
-    static constexpr int16_t kUnread = -1;     // a link whose text was not read yet
-    static constexpr int16_t kDamaged = -2;    // a link whose text could not be restored
-    static constexpr int16_t kLinkBase = 256;  // a link's first byte, plus this
-    uint64_t mapping = 0;                      // the image's mapping that it describes; 0 for none
-    uint32_t node = 0;
-    uint32_t first = 0;
-    uint64_t used = 0;  // when it last served, for replacing the stalest
-    std::vector<int16_t> labels;
-  };
-  static constexpr size_t kChildTables = 16;
-  std::array<ChildTable, kChildTables> child_tables_;
-  uint64_t child_table_clock_ = 0;
-  size_t last_child_table_ = 0;
+  // Made by the first lookup that walks a child.
+  std::unique_ptr<MarisaChildTables> child_tables_;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -57,7 +57,8 @@ class MarisaImage {
 
   // Exact match without an agent.
   bool Lookup(std::string_view key, uint32_t* id) const;
-  // The key of a key id.
+  // The key of a key id, into *key when it is given (emptied first; left empty when the image
+  // is damaged).
   bool ReverseLookup(uint32_t id, std::string* key) const;
 
   // The searches, each driven by an agent (see marisa_agent.h).
@@ -76,6 +77,12 @@ class MarisaImage {
   bool node_key_id(MarisaAgent* agent) const;
 
  private:
+  // No node: never an id, since ids are below 2^31.
+  static constexpr uint32_t kNoNode = ~uint32_t{0};
+  // A cache record's link whose upper 24 bits are all ones holds a one-byte label.
+  static constexpr uint32_t kOneByteLink = 0xffffff;
+  static bool IsOneByteLink(uint32_t link) { return (link >> 8) == kOneByteLink; }
+
   struct PackedInts {
     const char* units = nullptr;
     uint64_t num_bytes = 0;
@@ -87,7 +94,11 @@ class MarisaImage {
       const uint64_t bit = i * width;
       const uint64_t byte = bit / 8;
       uint64_t word = 0;
-      std::memcpy(&word, units + byte, num_bytes - byte < 8 ? num_bytes - byte : 8);
+      if (num_bytes - byte >= sizeof(word)) {
+        std::memcpy(&word, units + byte, sizeof(word));
+      } else {
+        std::memcpy(&word, units + byte, num_bytes - byte);
+      }
       return (word >> (bit % 8)) & ((uint64_t{1} << width) - 1);
     }
   };
@@ -111,13 +122,27 @@ class MarisaImage {
     uint64_t num_nodes = 0;
     CacheRecord Cache(uint32_t slot) const;
   };
+  // The run of children of a node: ids first to first + count - 1.
+  struct Children {
+    uint32_t first;
+    uint32_t count;
+  };
   class Budget;
   class MatchSink;
   class AppendSink;
+  class FirstByteSink;
 
+  // Loading (marisa_image.cc).
   bool MapLevel(const char* data, uint64_t size, uint64_t* pos);
+
+  // Labels (marisa_image_labels.cc).
   // The link value of a node whose link bit is set; false on damage.
   bool LinkOf(const Level& level, uint32_t node, uint32_t* link) const;
+  bool Parent(const Level& level, uint32_t node, uint32_t* parent) const;
+  // The children of a top-level node, whose ones start at `louds_pos` (select0(node) + 1);
+  // false on damage.
+  bool ChildrenAt(uint32_t node, uint64_t louds_pos, Children* children) const;
+  bool ChildrenOf(uint32_t node, Children* children) const;
   // Calls sink(bytes, n) with the pieces of link `link` of a node of `level`, in order. False
   // when the sink stops or the image is damaged; `budget` tells which.
   template <typename Sink>
@@ -125,33 +150,41 @@ class MarisaImage {
   // The same for the whole edge label of a node.
   template <typename Sink>
   bool EmitLabel(uint32_t level, uint32_t node, Sink& sink, Budget& budget) const;
-  bool Parent(const Level& level, uint32_t node, uint32_t* parent) const;
+  // The first byte of a top-level link's text; false when it can't be read. A tail text is read no
+  // further than that byte: the match that follows checks the rest.
+  bool FirstLinkByte(uint32_t link, unsigned char* byte) const;
+  // Matches a top-level link against the query from *pos, which advances over every byte that
+  // agrees; *partial when the text could be read and agreed with at least its first byte.
+  bool MatchLink(std::string_view query, uint32_t link, uint32_t* pos, bool* partial) const;
+  // Appends the edge label of a top-level node; false on damage.
+  bool AppendLabel(uint32_t node, std::string* out) const;
+  // Appends the full key of a node; false on damage.
+  bool AppendNodeKey(uint32_t node, std::string* out) const;
+
+  // Exact walks (marisa_image_lookup.cc).
   // Follows the edge from *node that matches the query at *pos. On failure *node is kept, *pos
   // tells how far the failed attempt got, and when the query ended inside a child's label that
-  // child is *partial_child.
-  // With an agent, the children of *node and their first bytes are read from (and into) its
-  // child tables.
+  // child is *partial_child. With an agent, the children come from its child tables.
   bool FindChild(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* partial_child,
                  MarisaAgent* agent) const;
-  // FindChild past the cache: the node's children, one-byte labels first, then links.
+  // FindChild by the image's cache and a scan of the node's children, one-byte labels first.
   bool ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,
                     uint32_t* partial_child) const;
-  bool ScanTable(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* partial_child,
-                 MarisaAgent* agent) const;
-  // The agent's table of the node's children, made when it has none; null on damage.
-  MarisaAgent::ChildTable* ChildTableOf(uint32_t node, MarisaAgent* agent) const;
-  // The first byte of a top-level link's text, or a ChildTable mark when it is damaged.
-  int16_t FirstLinkByte(uint32_t link) const;
-  // How a child's link text met the query: whole, in part (the search ends there), not at all
-  // (the next child may match), or not readable (the search fails).
-  enum class LinkMatch { kWhole, kPartial, kNone, kDamaged };
-  // Matches the link text of the child (a link node of the top level) against the query at
-  // *pos, setting *node, *pos and *partial_child as FindChild does.
-  LinkMatch MatchChild(std::string_view query, uint32_t child, uint32_t* node, uint32_t* pos,
-                       uint32_t* partial_child) const;
-  // Matches a top-level link against the query from *pos; *partial when it agreed with at least
-  // its first byte.
-  bool MatchChildLink(std::string_view query, uint32_t link, uint32_t* pos, bool* partial) const;
+  // FindChild by the agent's table of the node's children.
+  bool FindInTable(MarisaChildTable& table, std::string_view query, uint32_t* node, uint32_t* pos,
+                   uint32_t* partial_child) const;
+  // The agent's table of the node's children, made when it has none; null on damage and for a
+  // node with more children than a table holds.
+  MarisaChildTable* ChildTableOf(uint32_t node, MarisaAgent* agent) const;
+  // Files the first bytes of the table's link children.
+  void FileLinks(MarisaChildTable& table) const;
+  // How a child's link text met the query: whole, in part (the search ends there), or not at
+  // all, which includes a text that can't be restored (the next child may match).
+  enum class LinkMatch { kWhole, kPartial, kNone };
+  // Matches the text of link `link` of the top-level node `child` against the query at *pos,
+  // setting *node, *pos and *partial_child as FindChild does.
+  LinkMatch MatchChild(std::string_view query, uint32_t child, uint32_t link, uint32_t* node,
+                       uint32_t* pos, uint32_t* partial_child) const;
   // Walks the query from (*node, *pos) as far as it goes; true at its end. On failure (*node,
   // *pos) is the last node reached and *reached and *partial_child are FindChild's.
   bool Walk(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* reached,
@@ -160,10 +193,14 @@ class MarisaImage {
   uint32_t KeyIdOf(uint32_t node) const {
     return static_cast<uint32_t>(levels_[0].terminal.Rank1(node));
   }
-  // Appends the full key of a node; false on damage.
-  bool AppendNodeKey(uint32_t node, std::string* out) const;
+
+  // Predictive searches (marisa_image_predictive.cc); child enumeration, node keys and reverse
+  // look-up are in marisa_image_nodes.cc.
   bool PredictiveStart(MarisaAgent* agent) const;
   bool PredictiveNext(MarisaAgent* agent) const;
+  // Steps into `child` of the deepest history record: its label joins the key buffer and its
+  // record the history. False on damage.
+  bool PredictiveDescend(MarisaAgent* agent, uint32_t child) const;
 
   std::vector<Level> levels_;
   uint64_t io_size_ = 0;

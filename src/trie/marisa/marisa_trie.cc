@@ -83,11 +83,7 @@ TrieInterface::BFSIteratorPtr MarisaTrie::NewBFSIterator(const BFSIteratorOption
 }
 
 bool MarisaTrie::GetKey(uint32_t id, std::string* key) const {
-  if (!loaded_ || id >= reader_.num_keys()) return false;
-  std::string text;
-  if (!reader_.ReverseLookup(id, &text)) return false;
-  if (key != nullptr) *key = std::move(text);
-  return true;
+  return loaded_ && reader_.ReverseLookup(id, key);
 }
 
 bool MarisaTrie::GetValue(uint32_t id, uint64_t /*value_index*/, MemoryChunk* value) const {

@@ -1,0 +1,121 @@
+// The predictive search: every key that starts with the query, in stored order, one a call.
+#include <limits>
+
+#include "trie/marisa/marisa_image.h"
+
+namespace i18n_input::engine::hmm {
+
+bool MarisaImage::resumable_predictive_search(MarisaAgent* agent) const {
+  if (empty()) return false;
+  switch (agent->status_) {
+    case MarisaAgent::Status::kPredictiveEnded:
+      return false;
+    case MarisaAgent::Status::kPredictive:
+      return PredictiveNext(agent);
+    default:
+      return PredictiveStart(agent);
+  }
+}
+
+// Matches the query down from the root (or from the resumed node), where a link label need only
+// agree with the query as far as the query goes, and reports the reached node's first key.
+bool MarisaImage::PredictiveStart(MarisaAgent* agent) const {
+  const std::string_view query = agent->query_;
+  std::string& buffer = agent->key_buffer_;
+  buffer.clear();
+  agent->history_.clear();
+  agent->sibling_node_ = 0;
+  if (agent->status_ == MarisaAgent::Status::kResume) {
+    if (agent->query_pos_ > query.size()) {
+      agent->status_ = MarisaAgent::Status::kPredictiveEnded;
+      return false;
+    }
+    buffer.append(query.substr(0, agent->query_pos_));
+  } else {
+    agent->node_id_ = 0;
+    agent->query_pos_ = 0;
+  }
+  agent->status_ = MarisaAgent::Status::kPredictiveEnded;
+  if (num_keys() == 0 || query.size() > std::numeric_limits<uint32_t>::max() ||
+      agent->node_id_ >= num_nodes()) {
+    return false;
+  }
+  uint32_t node = agent->node_id_;
+  uint32_t pos = agent->query_pos_;
+  uint32_t reached, partial;
+  if (Walk(query, &node, &pos, &reached, &partial)) {
+    buffer.append(query.substr(agent->query_pos_));
+  } else {
+    if (partial == kNoNode) return false;
+    // The query ends inside the label of `partial`: its whole label joins the key.
+    buffer.append(query.substr(agent->query_pos_, pos - agent->query_pos_));
+    if (!AppendLabel(partial, &buffer)) return false;
+    node = partial;
+  }
+  const uint64_t zero = levels_[0].louds.Select0(node);
+  if (zero == BitVector::kNotFound || buffer.size() > std::numeric_limits<uint32_t>::max()) {
+    return false;
+  }
+  agent->predictive_steps_left_ = num_nodes();
+  agent->history_.push_back(
+      {node, static_cast<uint32_t>(zero + 1), static_cast<uint32_t>(buffer.size())});
+  agent->status_ = MarisaAgent::Status::kPredictive;
+  if (IsTerminal(node)) {
+    agent->set_key(buffer, KeyIdOf(node));
+    return true;
+  }
+  return PredictiveNext(agent);
+}
+
+// Depth first below the reached node, children in stored order, a node's own key before those
+// of its children.
+bool MarisaImage::PredictiveNext(MarisaAgent* agent) const {
+  const Level& top = levels_[0];
+  auto& history = agent->history_;
+  while (!history.empty()) {
+    MarisaAgent::History& last = history.back();
+    if (!top.louds.Get(last.louds_pos)) {
+      // The zero that ends a node's children comes right before the children of the next node.
+      agent->sibling_node_ = last.node_id + 1;
+      agent->sibling_louds_pos_ = last.louds_pos;
+      history.pop_back();
+      continue;
+    }
+    const uint64_t child = uint64_t{last.louds_pos} - last.node_id - 1;
+    ++last.louds_pos;
+    if (child >= top.num_nodes || child <= last.node_id || agent->predictive_steps_left_ == 0) {
+      break;
+    }
+    --agent->predictive_steps_left_;
+    const auto id = static_cast<uint32_t>(child);
+    if (!PredictiveDescend(agent, id)) break;
+    if (IsTerminal(id)) {
+      agent->set_key(agent->key_buffer_, KeyIdOf(id));
+      return true;
+    }
+  }
+  history.clear();
+  agent->status_ = MarisaAgent::Status::kPredictiveEnded;
+  return false;
+}
+
+bool MarisaImage::PredictiveDescend(MarisaAgent* agent, uint32_t child) const {
+  std::string& buffer = agent->key_buffer_;
+  buffer.resize(agent->history_.back().key_pos);
+  if (!AppendLabel(child, &buffer)) return false;
+  uint64_t louds_pos;
+  if (child == agent->sibling_node_) {
+    louds_pos = uint64_t{agent->sibling_louds_pos_} + 1;
+  } else {
+    const uint64_t zero = levels_[0].louds.Select0(child);
+    if (zero == BitVector::kNotFound) return false;
+    louds_pos = zero + 1;
+  }
+  constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
+  if (louds_pos > kMax || buffer.size() > kMax) return false;
+  agent->history_.push_back(
+      {child, static_cast<uint32_t>(louds_pos), static_cast<uint32_t>(buffer.size())});
+  return true;
+}
+
+}  // namespace i18n_input::engine::hmm
