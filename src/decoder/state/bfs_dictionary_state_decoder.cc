@@ -103,6 +103,7 @@ void BFSDictionaryStateDecoder::SetGenerationModel(const GenerationModelInterfac
   if (iterator_ != nullptr) {
     iterator_->SetPruner(this);
     iterator_->SetPrefixArbiter(prefix_arbiter_.get());
+    iterator_->SetCompletionFilter(this);
   }
   // The beams were those of the old iterator's members.
   pruning_recorders_.clear();
@@ -184,10 +185,30 @@ bool BFSDictionaryStateDecoder::IsHardBoundary(int vertex) const {
   return context_.separators != nullptr && context_.separators->IsHardBoundary(vertex);
 }
 
+bool BFSDictionaryStateDecoder::MayStartRecords(bool read_only, int start) const {
+  // A read-only word starts only at the input's start or at a hard boundary, unless words
+  // may be predicted without separators.
+  if (!options_.predict_without_separator && read_only && start != 0 && !IsHardBoundary(start)) {
+    return false;
+  }
+  return start >= collect_boundary_;
+}
+
+bool BFSDictionaryStateDecoder::MayComplete(uint64_t node, bool read_only, int32_t start_level,
+                                            int32_t level) {
+  // Records merge only with those of the same start and read-only flag, so a start that drops
+  // them drops all the node could give. A pruned path could still merge into a word of a kept
+  // path; its completions are left out, so that it does not take that word's place.
+  if (!MayStartRecords(read_only, start_level)) return false;
+  return path_pruner_ == nullptr ||
+         !filter_path_.Walk(iterator_.get(), node, level, *context_.token_lattice) ||
+         !path_pruner_->ShouldPrune(filter_path_);
+}
+
 void BFSDictionaryStateDecoder::Collect(int vertex) {
+  collect_boundary_ = context_.HardBoundaryBefore(vertex);
   iterator_->MoveToLevel(static_cast<uint32_t>(vertex));
   completion_buffer_.Clear();
-  const int boundary = context_.HardBoundaryBefore(vertex);
   bool has_path = false;
   for (; !iterator_->Done(); iterator_->Next()) {
     EntryData entry;
@@ -199,14 +220,7 @@ void BFSDictionaryStateDecoder::Collect(int vertex) {
       has_path = UpdatePath(entry.node_id, vertex);
       if (!has_path) continue;
     }
-    if (path_pruned_) continue;
-    // A read-only word starts only at the input's start or at a hard boundary, unless words
-    // may be predicted without separators.
-    if (!options_.predict_without_separator && entry.read_only != 0 && path_.start != 0 &&
-        !IsHardBoundary(path_.start)) {
-      continue;
-    }
-    if (path_.start < boundary) continue;
+    if (path_pruned_ || !MayStartRecords(entry.read_only != 0, path_.start)) continue;
     MakeState(entry, vertex);
   }
   for (const DecodingState& state : completion_buffer_.counted()) {
