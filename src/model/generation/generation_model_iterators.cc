@@ -419,11 +419,13 @@ uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(BFSMergerIterator::Member& 
   // A new record is known by the entry that made it, whatever the member's kind.
   spare.entry.id = id;
   spare.entry.read_only = member.dictionary->IsReadOnly() ? 1 : 0;
+  spare.has_value_id = member.dictionary->GetValueIdById(InnerIdOf(id), &spare.value_id);
+  spare.value_member = MemberOf(id);
   uint16_t fingerprint = 0;
   if (!member.iterator->GetFingerprint(&fingerprint) && list_.FetchWord(*model_, &spare)) {
     fingerprint = WordFingerprint(spare.word);
   }
-  if (!list_.IsBucketEmpty(fingerprint) && list_.FetchWord(*model_, &spare)) {
+  if (!list_.IsBucketEmpty(fingerprint)) {
     const uint32_t found = list_.FindSpareWord(*model_, fingerprint);
     if (found != MergedWordList::kNone) {
       EntryData& record = list_[found].entry;

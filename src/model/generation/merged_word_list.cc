@@ -34,6 +34,7 @@ MergedWordList::Record& MergedWordList::PrepareSpare() {
   spare.next = kNone;
   spare.has_word = false;
   spare.no_word = false;
+  spare.has_value_id = false;
   return spare;
 }
 
@@ -77,11 +78,15 @@ bool MergedWordList::CopyWord(const GenerationModelInterface& model, uint32_t in
 
 uint32_t MergedWordList::FindSpareWord(const GenerationModelInterface& model,
                                        uint16_t fingerprint) {
-  const Record& spare = records_[size_];
+  Record& spare = records_[size_];
   for (uint32_t index = heads_[fingerprint]; index != kNone; index = records_[index].next) {
     Record& record = records_[index];
-    if (record.group == spare.group && record.entry.read_only == spare.entry.read_only &&
-        FetchWord(model, &record) && record.word == spare.word) {
+    if (record.group != spare.group || record.entry.read_only != spare.entry.read_only) continue;
+    if (record.has_value_id && spare.has_value_id && record.value_member == spare.value_member) {
+      if (record.value_id == spare.value_id) return index;
+      continue;
+    }
+    if (FetchWord(model, &spare) && FetchWord(model, &record) && record.word == spare.word) {
       return index;
     }
   }

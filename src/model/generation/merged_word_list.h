@@ -34,6 +34,11 @@ class MergedWordList {
     bool has_word = false;
     bool no_word = false;
     std::string word;
+    // Set when the member `value_member` keeps the word under `value_id`: two records of one
+    // such member hold the same word exactly when their value ids agree.
+    bool has_value_id = false;
+    uint8_t value_member = 0;
+    uint32_t value_id = 0;
   };
 
   // May throw std::bad_alloc.
@@ -55,7 +60,8 @@ class MergedWordList {
   bool CopyWord(const GenerationModelInterface& model, uint32_t index, std::string* word);
   bool IsBucketEmpty(uint16_t fingerprint) const { return heads_[fingerprint] == kNone; }
   // The record of the bucket whose group, read-only flag and word equal the spare record's;
-  // records without a word are passed over. kNone when there is none.
+  // records without a word are passed over. Words of one member are compared by value id where
+  // both records have one, and only fetched otherwise. kNone when there is none.
   uint32_t FindSpareWord(const GenerationModelInterface& model, uint16_t fingerprint);
 
  private:
