@@ -107,6 +107,8 @@ void BFSDictionaryStateDecoder::SetGenerationModel(const GenerationModelInterfac
   }
   // The beams were those of the old iterator's members.
   pruning_recorders_.clear();
+  last_pruned_iterator_ = nullptr;
+  last_recorder_ = nullptr;
   start_rule_.Reset();
 }
 
@@ -282,13 +284,20 @@ bool BFSDictionaryStateDecoder::ShouldPrunePacked(TrieInterface::BFSIterator* it
   const float beam = options_.beam;
   if (!(beam > 0.0f)) return false;
   try {
-    std::unique_ptr<lib::lattice::LatticeBestPathFromStartRecorder>& recorder =
-        pruning_recorders_[iterator];
-    if (recorder == nullptr) {
-      recorder = std::make_unique<lib::lattice::LatticeBestPathFromStartRecorder>();
+    // An expansion asks once for every node it extends: the last iterator's beam is at hand.
+    if (iterator != last_pruned_iterator_ || last_recorder_ == nullptr) {
+      std::unique_ptr<lib::lattice::LatticeBestPathFromStartRecorder>& recorder =
+          pruning_recorders_[iterator];
+      if (recorder == nullptr) {
+        recorder = std::make_unique<lib::lattice::LatticeBestPathFromStartRecorder>();
+      }
+      last_pruned_iterator_ = iterator;
+      last_recorder_ = recorder.get();
     }
-    if (recorder->GetBestScore(start) + cost + beam < recorder->GetBestScore(end)) return true;
-    recorder->AddEdge(start, end, cost);
+    if (last_recorder_->GetBestScore(start) + cost + beam < last_recorder_->GetBestScore(end)) {
+      return true;
+    }
+    last_recorder_->AddEdge(start, end, cost);
   } catch (const std::bad_alloc&) {
     LOG(ERROR) << "Out of memory keeping the beam of a breadth-first iterator";
   }

@@ -121,6 +121,9 @@ class BFSDictionaryStateDecoder : public WordStateDecoder,
   // One beam per member iterator, keyed by the iterator that asks.
   std::unordered_map<const void*, std::unique_ptr<lib::lattice::LatticeBestPathFromStartRecorder>>
       pruning_recorders_;
+  // The beam that was asked for last, and the iterator it belongs to.
+  const void* last_pruned_iterator_ = nullptr;
+  lib::lattice::LatticeBestPathFromStartRecorder* last_recorder_ = nullptr;
   // The best completion states of a vertex, added once the iterator's level is exhausted.
   CompletionBuffer completion_buffer_;
 

@@ -124,6 +124,9 @@ class GenerationModelInterface {
   virtual bool GetTokenIdsById(uint64_t id, std::vector<uint32_t>* token_ids) const = 0;
   virtual bool GetValueById(uint64_t id, std::string* value) const = 0;
   virtual bool GetFingerprintById(uint64_t id, uint16_t* fingerprint) const = 0;
+  // The id under which the owning member keeps the value string: two ids of one member give
+  // equal strings exactly when they give equal value ids. False where the member keeps none.
+  virtual bool GetValueIdById(uint64_t /*id*/, uint32_t* /*value_id*/) const { return false; }
 
   virtual uint32_t GetNumDictionaries() const = 0;
   // False for an index that is not a member's.

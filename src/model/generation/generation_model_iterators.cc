@@ -419,8 +419,6 @@ uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(BFSMergerIterator::Member& 
   // A new record is known by the entry that made it, whatever the member's kind.
   spare.entry.id = id;
   spare.entry.read_only = member.dictionary->IsReadOnly() ? 1 : 0;
-  spare.has_value_id = member.dictionary->GetValueIdById(InnerIdOf(id), &spare.value_id);
-  spare.value_member = MemberOf(id);
   uint16_t fingerprint = 0;
   if (!member.iterator->GetFingerprint(&fingerprint) && list_.FetchWord(*model_, &spare)) {
     fingerprint = WordFingerprint(spare.word);

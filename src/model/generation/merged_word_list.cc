@@ -35,6 +35,7 @@ MergedWordList::Record& MergedWordList::PrepareSpare() {
   spare.has_word = false;
   spare.no_word = false;
   spare.has_value_id = false;
+  spare.no_value_id = false;
   return spare;
 }
 
@@ -64,6 +65,16 @@ bool MergedWordList::FetchWord(const GenerationModelInterface& model, Record* re
   return record->has_word;
 }
 
+bool MergedWordList::FetchValueId(const GenerationModelInterface& model, Record* record) {
+  if (record->has_value_id) return true;
+  if (record->no_value_id) return false;
+  record->has_value_id = model.GetValueIdById(record->entry.id, &record->value_id);
+  record->no_value_id = !record->has_value_id;
+  // The id may later move to another member's entry of the word.
+  record->value_member = GenerationModelInterface::MemberOf(record->entry.id);
+  return record->has_value_id;
+}
+
 bool MergedWordList::CopyWord(const GenerationModelInterface& model, uint32_t index,
                               std::string* word) {
   if (word == nullptr) return true;
@@ -82,7 +93,8 @@ uint32_t MergedWordList::FindSpareWord(const GenerationModelInterface& model,
   for (uint32_t index = heads_[fingerprint]; index != kNone; index = records_[index].next) {
     Record& record = records_[index];
     if (record.group != spare.group || record.entry.read_only != spare.entry.read_only) continue;
-    if (record.has_value_id && spare.has_value_id && record.value_member == spare.value_member) {
+    if (FetchValueId(model, &spare) && FetchValueId(model, &record) &&
+        record.value_member == spare.value_member) {
       if (record.value_id == spare.value_id) return index;
       continue;
     }
