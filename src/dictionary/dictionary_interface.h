@@ -158,6 +158,10 @@ class DictionaryInterface {
   // Entry ids and value ids.
   virtual bool GetValueDataById(uint64_t id, MemoryChunk* value_data) const = 0;
   virtual bool GetFingerprintById(uint64_t id, uint16_t* fingerprint) const = 0;
+  // Entry ids and value ids: the id under which the value string is kept. Two ids give equal
+  // value strings exactly when they give equal value ids, so that values are compared without
+  // being read. False for a dictionary that keeps no such id.
+  virtual bool GetValueIdById(uint64_t /*id*/, uint32_t* /*value_id*/) const { return false; }
   // Null when the dictionary cannot change.
   virtual EditorPtr NewEditor() = 0;
   // The serialized dictionary property record kept with the dictionary.

@@ -94,6 +94,10 @@ class StaticDictionary : public DictionaryInterface {
   bool GetPayloadById(uint64_t id, MemoryChunk* payload) const override;
   bool GetValueDataById(uint64_t id, MemoryChunk* value_data) const override;
   bool GetFingerprintById(uint64_t id, uint16_t* fingerprint) const override;
+  // The value trie holds each distinct value string once.
+  bool GetValueIdById(uint64_t id, uint32_t* value_id) const override {
+    return value_id != nullptr && GetValueIdOf(id, value_id);
+  }
   EditorPtr NewEditor() override { return nullptr; }
 
   // What the iterators read. Each checks its id against the tables; false when not loaded.

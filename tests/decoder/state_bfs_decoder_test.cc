@@ -314,6 +314,29 @@ TEST(BFSStates, CorrectionEdgesWithTooManyEditsArePruned) {
   }
 }
 
+TEST(BFSStates, APrunedPathDoesNotHideTheCompletionsOfAKeptOne) {
+  // Typed t, h and, beside them, one corrected token edge for "th" with two edits: both paths
+  // reach the words that begin with "th", the corrected one with the better score. The records
+  // of a word merge, and the pruned path took them all until its completions were left out.
+  StateTestWorld world(LatinFixture(kReading));
+  proto::DecoderSetting setting = PrefixSetting();
+  setting.mutable_sub_state_decoder(0)->set_path_pruner("LatinPathBasedStatePruner");
+  world.Apply(setting);
+  AddTokens(&world, {"t", "h"});
+  TokenEdge corrected = world.MakeToken(0, 2, "t", -0.1f);
+  corrected.output.text = world.fixture().TokenKey("t") + world.fixture().TokenKey("h");
+  corrected.source = corrected.output;
+  corrected.corrected = true;
+  corrected.correction = 2;
+  world.AddTokenEdge(corrected);
+  world.Pass(0);
+  EXPECT_THAT(world.StatesAt(2), UnorderedElementsAre("0-2 the", "0-2 then", "0-2 they"));
+  for (const DecodingState& state : world.states().GetEdges(2)) {
+    EXPECT_THAT(world.TokensOf(state), ElementsAre("t", "h"));
+    EXPECT_FALSE(state.has_flag(DecodingState::kCorrected));
+  }
+}
+
 TEST(BFSStates, TheConfidentRatioArbiterCompletesOnlyConfidentPrefixesAtTheEnd) {
   TokenLattice tokens;
   tokens.set_edge_limit(4);

@@ -43,7 +43,9 @@ void AutoCompletionStateDecoder::Decode(int vertex) { Truncate(vertex); }
 
 void AutoCompletionStateDecoder::Truncate(int /*vertex*/) {}
 
-void AutoCompletionStateDecoder::SetGenerationModel(const GenerationModelInterface* /*model*/) {}
+void AutoCompletionStateDecoder::SetGenerationModel(const GenerationModelInterface* /*model*/) {
+  words_iterator_.reset();
+}
 
 void AutoCompletionStateDecoder::SetTokenDictionary(const TokenDictionaryInterface* dictionary) {
   trigger_tokens_.clear();
@@ -74,10 +76,9 @@ bool AutoCompletionStateDecoder::IsOn() const {
 void AutoCompletionStateDecoder::FinishDecoding(int vertex, int* first_changed_vertex) {
   if (first_changed_vertex != nullptr) *first_changed_vertex = kNoVertex;
   if (!IsOn()) return;
-  // An iterator of this pass alone: it borrows the model's members, which may change between
-  // passes.
-  const GenerationModelInterface::WordIteratorPtr words = generation_model_->NewWordIterator(true);
-  if (!words) return;
+  // Each prefix resets the iterator, so one made at an earlier pass serves as a new one would.
+  if (!words_iterator_) words_iterator_ = generation_model_->NewWordIterator(true);
+  if (!words_iterator_) return;
   const int token_vertices = context_.token_lattice->vertex_count();
   const int last = token_vertices - 1;
   if (vertex > last || token_vertices != context_.state_lattice->vertex_count()) return;
@@ -86,7 +87,7 @@ void AutoCompletionStateDecoder::FinishDecoding(int vertex, int* first_changed_v
   if (!FindCompletionRange(&lo, &hi)) return;
   try {
     CollectPrefixes(lo, hi);
-    CollectCompletions(words.get());
+    CollectCompletions(words_iterator_.get());
     SelectCompletions();
   } catch (const std::bad_alloc&) {
     LOG(ERROR) << "Out of memory completing the word that ends at vertex " << last;

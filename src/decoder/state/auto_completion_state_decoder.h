@@ -51,7 +51,8 @@ class AutoCompletionStateDecoder : public WordStateDecoder {
   // typed word is open there.
   void FinishDecoding(int vertex, int* first_changed_vertex) override;
   void Truncate(int vertex) override;
-  // The completion model stays: the state decoder hands this decoder the first model only.
+  // The completion model stays: the state decoder hands this decoder the first model only. The
+  // call still tells that the engine's models may change, so the word iterator goes.
   void SetGenerationModel(const GenerationModelInterface* model) override;
   // Collects the trigger tokens of the dictionary.
   void SetTokenDictionary(const TokenDictionaryInterface* dictionary) override;
@@ -122,6 +123,9 @@ class AutoCompletionStateDecoder : public WordStateDecoder {
   uint32_t max_prefixes_;
   std::vector<uint32_t> trigger_tokens_;
 
+  // Over the completion model's members, made at the first pass after they were bound: the
+  // engine unbinds the decoders before the members change.
+  GenerationModelInterface::WordIteratorPtr words_iterator_;
   // Scratch of a pass, keeping its capacity from pass to pass.
   std::vector<lib::viterbi::NBestPath<DecodingState>> best_paths_;
   std::vector<DecodingState> path_states_;

@@ -103,9 +103,12 @@ void BFSDictionaryStateDecoder::SetGenerationModel(const GenerationModelInterfac
   if (iterator_ != nullptr) {
     iterator_->SetPruner(this);
     iterator_->SetPrefixArbiter(prefix_arbiter_.get());
+    iterator_->SetCompletionFilter(this);
   }
   // The beams were those of the old iterator's members.
   pruning_recorders_.clear();
+  last_pruned_iterator_ = nullptr;
+  last_recorder_ = nullptr;
   start_rule_.Reset();
 }
 
@@ -184,10 +187,30 @@ bool BFSDictionaryStateDecoder::IsHardBoundary(int vertex) const {
   return context_.separators != nullptr && context_.separators->IsHardBoundary(vertex);
 }
 
+bool BFSDictionaryStateDecoder::MayStartRecords(bool read_only, int start) const {
+  // A read-only word starts only at the input's start or at a hard boundary, unless words
+  // may be predicted without separators.
+  if (!options_.predict_without_separator && read_only && start != 0 && !IsHardBoundary(start)) {
+    return false;
+  }
+  return start >= collect_boundary_;
+}
+
+bool BFSDictionaryStateDecoder::MayComplete(uint64_t node, bool read_only, int32_t start_level,
+                                            int32_t level) {
+  // Records merge only with those of the same start and read-only flag, so a start that drops
+  // them drops all the node could give. A pruned path could still merge into a word of a kept
+  // path; its completions are left out, so that it does not take that word's place.
+  if (!MayStartRecords(read_only, start_level)) return false;
+  return path_pruner_ == nullptr ||
+         !filter_path_.Walk(iterator_.get(), node, level, *context_.token_lattice) ||
+         !path_pruner_->ShouldPrune(filter_path_);
+}
+
 void BFSDictionaryStateDecoder::Collect(int vertex) {
+  collect_boundary_ = context_.HardBoundaryBefore(vertex);
   iterator_->MoveToLevel(static_cast<uint32_t>(vertex));
   completion_buffer_.Clear();
-  const int boundary = context_.HardBoundaryBefore(vertex);
   bool has_path = false;
   for (; !iterator_->Done(); iterator_->Next()) {
     EntryData entry;
@@ -199,14 +222,7 @@ void BFSDictionaryStateDecoder::Collect(int vertex) {
       has_path = UpdatePath(entry.node_id, vertex);
       if (!has_path) continue;
     }
-    if (path_pruned_) continue;
-    // A read-only word starts only at the input's start or at a hard boundary, unless words
-    // may be predicted without separators.
-    if (!options_.predict_without_separator && entry.read_only != 0 && path_.start != 0 &&
-        !IsHardBoundary(path_.start)) {
-      continue;
-    }
-    if (path_.start < boundary) continue;
+    if (path_pruned_ || !MayStartRecords(entry.read_only != 0, path_.start)) continue;
     MakeState(entry, vertex);
   }
   for (const DecodingState& state : completion_buffer_.counted()) {
@@ -268,13 +284,20 @@ bool BFSDictionaryStateDecoder::ShouldPrunePacked(TrieInterface::BFSIterator* it
   const float beam = options_.beam;
   if (!(beam > 0.0f)) return false;
   try {
-    std::unique_ptr<lib::lattice::LatticeBestPathFromStartRecorder>& recorder =
-        pruning_recorders_[iterator];
-    if (recorder == nullptr) {
-      recorder = std::make_unique<lib::lattice::LatticeBestPathFromStartRecorder>();
+    // An expansion asks once for every node it extends: the last iterator's beam is at hand.
+    if (iterator != last_pruned_iterator_ || last_recorder_ == nullptr) {
+      std::unique_ptr<lib::lattice::LatticeBestPathFromStartRecorder>& recorder =
+          pruning_recorders_[iterator];
+      if (recorder == nullptr) {
+        recorder = std::make_unique<lib::lattice::LatticeBestPathFromStartRecorder>();
+      }
+      last_pruned_iterator_ = iterator;
+      last_recorder_ = recorder.get();
     }
-    if (recorder->GetBestScore(start) + cost + beam < recorder->GetBestScore(end)) return true;
-    recorder->AddEdge(start, end, cost);
+    if (last_recorder_->GetBestScore(start) + cost + beam < last_recorder_->GetBestScore(end)) {
+      return true;
+    }
+    last_recorder_->AddEdge(start, end, cost);
   } catch (const std::bad_alloc&) {
     LOG(ERROR) << "Out of memory keeping the beam of a breadth-first iterator";
   }

@@ -26,7 +26,9 @@
 
 namespace i18n_input::engine::hmm {
 
-class BFSDictionaryStateDecoder : public WordStateDecoder, public BFSPrunerInterface {
+class BFSDictionaryStateDecoder : public WordStateDecoder,
+                                  public BFSPrunerInterface,
+                                  public GenerationModelInterface::BFSCompletionFilter {
  public:
   // Drops the paths of a node by what they hold.
   class PathBasedStatePruner {
@@ -82,6 +84,11 @@ class BFSDictionaryStateDecoder : public WordStateDecoder, public BFSPrunerInter
   bool ShouldPrunePacked(TrieInterface::BFSIterator* iterator, int32_t start, int32_t end,
                          float cost) override;
 
+  // False for a node whose records the collection drops whatever they merge with: those of a
+  // start where no word of a read-only dictionary may begin, or before the last hard boundary,
+  // and those of a path that the path pruner drops.
+  bool MayComplete(uint64_t node, bool read_only, int32_t start_level, int32_t level) override;
+
  private:
   using CompletionBuffer = lib::lattice::BoundedBestList<DecodingState, ScoredEdgeComparator>;
   using PathLengthUnit = proto::SubStateDecoderSetting::PathLengthUnit;
@@ -93,6 +100,8 @@ class BFSDictionaryStateDecoder : public WordStateDecoder, public BFSPrunerInter
   // What the edge adds to a prefix path's length.
   uint32_t InputCountOf(const TokenEdge& edge) const;
   bool IsHardBoundary(int vertex) const;
+  // Whether the collection keeps records of a path from `start`.
+  bool MayStartRecords(bool read_only, int start) const;
   // Rebuilds the path of the node and stores it for the states made along it.
   bool UpdatePath(uint64_t node, int vertex);
   void MakeState(const EntryData& entry, int vertex);
@@ -112,6 +121,9 @@ class BFSDictionaryStateDecoder : public WordStateDecoder, public BFSPrunerInter
   // One beam per member iterator, keyed by the iterator that asks.
   std::unordered_map<const void*, std::unique_ptr<lib::lattice::LatticeBestPathFromStartRecorder>>
       pruning_recorders_;
+  // The beam that was asked for last, and the iterator it belongs to.
+  const void* last_pruned_iterator_ = nullptr;
+  lib::lattice::LatticeBestPathFromStartRecorder* last_recorder_ = nullptr;
   // The best completion states of a vertex, added once the iterator's level is exhausted.
   CompletionBuffer completion_buffer_;
 
@@ -122,6 +134,10 @@ class BFSDictionaryStateDecoder : public WordStateDecoder, public BFSPrunerInter
   DecodingState path_state_;
   // The best path score from vertex 0 to the path's start.
   float best_to_path_start_ = 0.0f;
+  // While collecting: the last hard boundary before the vertex, and the path of a node that
+  // the iterator asks about.
+  int collect_boundary_ = 0;
+  BFSStatePath filter_path_;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -40,6 +40,19 @@ uint32_t ExpansionCategory(BFSIteratorKind kind, const TokenEdge& edge) {
 
 bool BFSStatePath::Rebuild(GenerationModelInterface::BFSIterator* iterator, uint64_t node_id,
                            int vertex, const TokenLattice& tokens) {
+  bool walked = Walk(iterator, node_id, vertex, tokens);
+  if (!walked) {
+    LOG(ERROR) << "Can't get the reversed lattice edge path";
+  } else if (!iterator->GetNodeScore(node_id, &weight)) {
+    LOG(ERROR) << "Can't get weight of new reversed lattice edge path";
+    walked = false;
+  }
+  if (!walked) LOG(ERROR) << "Update token path info fail.";
+  return walked;
+}
+
+bool BFSStatePath::Walk(GenerationModelInterface::BFSIterator* iterator, uint64_t node_id,
+                        int vertex, const TokenLattice& tokens) {
   node = node_id;
   run.clear();
   start = vertex;
@@ -63,13 +76,6 @@ bool BFSStatePath::Rebuild(GenerationModelInterface::BFSIterator* iterator, uint
     edits += edge->correction;
     length += edge->path_length;
   }
-  if (!walked) {
-    LOG(ERROR) << "Can't get the reversed lattice edge path";
-  } else if (!iterator->GetNodeScore(node_id, &weight)) {
-    LOG(ERROR) << "Can't get weight of new reversed lattice edge path";
-    walked = false;
-  }
-  if (!walked) LOG(ERROR) << "Update token path info fail.";
   return walked;
 }
 

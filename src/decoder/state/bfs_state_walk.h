@@ -45,6 +45,9 @@ struct BFSStatePath {
   // the iterator doesn't know the node or its edges are no path of the token lattice.
   bool Rebuild(GenerationModelInterface::BFSIterator* iterator, uint64_t node, int vertex,
                const TokenLattice& tokens);
+  // The walk alone: neither the node's score nor a log line on failure.
+  bool Walk(GenerationModelInterface::BFSIterator* iterator, uint64_t node, int vertex,
+            const TokenLattice& tokens);
 
   uint64_t node = 0;
   // The positions of the path's token edges, the last edge first, as the path store keeps them.

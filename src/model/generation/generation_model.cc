@@ -90,6 +90,11 @@ bool GenerationModel::GetFingerprintById(uint64_t id, uint16_t* fingerprint) con
   return dictionary != nullptr && dictionary->GetFingerprintById(InnerIdOf(id), fingerprint);
 }
 
+bool GenerationModel::GetValueIdById(uint64_t id, uint32_t* value_id) const {
+  const DictionaryInterface* dictionary = MemberOfId(id);
+  return dictionary != nullptr && dictionary->GetValueIdById(InnerIdOf(id), value_id);
+}
+
 // Members.
 
 bool GenerationModel::GetDictionaryDataId(int32_t index, std::string* data_id) const {

@@ -71,6 +71,7 @@ class GenerationModel : public GenerationModelInterface, public SettingDelegate 
   bool GetTokenIdsById(uint64_t id, std::vector<uint32_t>* token_ids) const override;
   bool GetValueById(uint64_t id, std::string* value) const override;
   bool GetFingerprintById(uint64_t id, uint16_t* fingerprint) const override;
+  bool GetValueIdById(uint64_t id, uint32_t* value_id) const override;
   uint32_t GetNumDictionaries() const override { return static_cast<uint32_t>(members_.size()); }
   bool GetDictionaryDataId(int32_t index, std::string* data_id) const override;
   uint32_t GetDictionaryIndex(const std::string& data_id) const override;

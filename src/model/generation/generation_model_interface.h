@@ -67,6 +67,17 @@ class GenerationModelInterface {
     virtual bool Extend(const char* bytes, uint64_t length) = 0;
   };
 
+  // Tells a breadth-first iterator which of a level's nodes are worth completing as prefixes. A
+  // caller that drops every record a node's completions could give says so, and the iterator
+  // then reads only the whole keys that end at the node instead of the node's whole subtree.
+  class BFSCompletionFilter {
+   public:
+    virtual ~BFSCompletionFilter() = default;
+    // `node` is a merged node id of a path from `start_level` to `level`; `read_only` tells
+    // whether its member dictionary is read-only.
+    virtual bool MayComplete(uint64_t node, bool read_only, int32_t start_level, int32_t level) = 0;
+  };
+
   // A breadth-first walk of the members against the caller's lattice. A merged node id is
   // (the member's node << 8) | the member's position among the iterator's members.
   class BFSIterator {
@@ -87,6 +98,8 @@ class GenerationModelInterface {
     // Hooks owned by the caller, handed to every member.
     virtual void SetPruner(BFSPrunerInterface* pruner) = 0;
     virtual void SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter) = 0;
+    // Owned by the caller; null completes every node that the arbiter accepts.
+    virtual void SetCompletionFilter(BFSCompletionFilter* filter) = 0;
     virtual void Release() { delete this; }
     virtual ~BFSIterator() = default;
   };
@@ -111,6 +124,9 @@ class GenerationModelInterface {
   virtual bool GetTokenIdsById(uint64_t id, std::vector<uint32_t>* token_ids) const = 0;
   virtual bool GetValueById(uint64_t id, std::string* value) const = 0;
   virtual bool GetFingerprintById(uint64_t id, uint16_t* fingerprint) const = 0;
+  // The id under which the owning member keeps the value string: two ids of one member give
+  // equal strings exactly when they give equal value ids. False where the member keeps none.
+  virtual bool GetValueIdById(uint64_t /*id*/, uint32_t* /*value_id*/) const { return false; }
 
   virtual uint32_t GetNumDictionaries() const = 0;
   // False for an index that is not a member's.

@@ -166,10 +166,6 @@ void GenerationModel::BFSMergerIterator::SetPruner(BFSPrunerInterface* pruner) {
   for (Member& member : members_) member.iterator->SetPruner(pruner);
 }
 
-void GenerationModel::BFSMergerIterator::SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter) {
-  for (Member& member : members_) member.iterator->SetPrefixArbiter(arbiter);
-}
-
 // Depth-first merge.
 
 bool GenerationModel::DFSManagerIterator::Extend(uint32_t category, const char* bytes,
@@ -427,7 +423,7 @@ uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(BFSMergerIterator::Member& 
   if (!member.iterator->GetFingerprint(&fingerprint) && list_.FetchWord(*model_, &spare)) {
     fingerprint = WordFingerprint(spare.word);
   }
-  if (!list_.IsBucketEmpty(fingerprint) && list_.FetchWord(*model_, &spare)) {
+  if (!list_.IsBucketEmpty(fingerprint)) {
     const uint32_t found = list_.FindSpareWord(*model_, fingerprint);
     if (found != MergedWordList::kNone) {
       EntryData& record = list_[found].entry;
@@ -459,6 +455,57 @@ bool GenerationModel::BFSIteratorImpl::GetNodeScore(uint64_t node, float* score)
   uint32_t member_node = 0;
   BFSMergerIterator::Member* owner = OwnerOf(node, &member_node);
   return owner != nullptr && owner->iterator->GetNodeScore(member_node, score);
+}
+
+void GenerationModel::BFSIteratorImpl::SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter) {
+  arbiter_ = arbiter;
+  InstallArbiters();
+}
+
+void GenerationModel::BFSIteratorImpl::SetCompletionFilter(BFSCompletionFilter* filter) {
+  completion_filter_ = filter;
+  InstallArbiters();
+}
+
+void GenerationModel::BFSIteratorImpl::InstallArbiters() {
+  if (completion_filter_ != nullptr && member_arbiters_.size() != members_.size()) {
+    try {
+      member_arbiters_.reserve(members_.size());
+      for (uint64_t position = 0; position < members_.size(); ++position) {
+        member_arbiters_.emplace_back(this, position,
+                                      members_.at(position)->dictionary->IsReadOnly());
+      }
+    } catch (const std::bad_alloc&) {
+      // Without the stand-ins every node is completed, as without a filter.
+      member_arbiters_.clear();
+    }
+  }
+  const bool filtered = completion_filter_ != nullptr && !member_arbiters_.empty();
+  for (uint64_t position = 0; position < members_.size(); ++position) {
+    members_.at(position)->iterator->SetPrefixArbiter(filtered ? &member_arbiters_[position]
+                                                               : arbiter_);
+  }
+}
+
+bool GenerationModel::BFSIteratorImpl::MemberArbiter::IsAccepted(int32_t start_level, int32_t level,
+                                                                 uint32_t node, uint32_t count) {
+  const uint64_t merged = uint64_t{node} << kMemberIndexBits | position_;
+  if (owner_->completion_filter_ != nullptr &&
+      !owner_->completion_filter_->MayComplete(merged, read_only_, start_level, level)) {
+    return false;
+  }
+  return owner_->arbiter_ == nullptr ||
+         owner_->arbiter_->IsAccepted(start_level, level, node, count);
+}
+
+uint32_t GenerationModel::BFSIteratorImpl::MemberArbiter::Accumulate(uint32_t count,
+                                                                     const BFSExpandEdge& edge) {
+  return owner_->arbiter_ != nullptr ? owner_->arbiter_->Accumulate(count, edge) : 0;
+}
+
+uint32_t GenerationModel::BFSIteratorImpl::MemberArbiter::GetInitialCount(
+    const BFSExpandEdge& edge) {
+  return owner_->arbiter_ != nullptr ? owner_->arbiter_->GetInitialCount(edge) : 0;
 }
 
 bool GenerationModel::BFSIteratorImpl::GetWord(std::string* word) {

@@ -98,8 +98,8 @@ class GenerationModel::BFSMergerIterator {
   Member* at(uint64_t position) {
     return position < members_.size() ? &members_[position] : nullptr;
   }
+  uint64_t size() const { return members_.size(); }
   void SetPruner(BFSPrunerInterface* pruner);
-  void SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter);
 
  private:
   void SkipDoneFrom(uint64_t position);
@@ -258,11 +258,27 @@ class GenerationModel::BFSIteratorImpl final : public GenerationModelInterface::
     if (current_ < list_.size()) ++current_;
   }
   void SetPruner(BFSPrunerInterface* pruner) override { members_.SetPruner(pruner); }
-  void SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter) override {
-    members_.SetPrefixArbiter(arbiter);
-  }
+  void SetPrefixArbiter(BFSPrefixArbiterInterface* arbiter) override;
+  void SetCompletionFilter(BFSCompletionFilter* filter) override;
 
  private:
+  // Stands between one member and the caller's arbiter, and refuses the nodes whose
+  // completions the caller's filter has no use for. Counts are the caller's arbiter's, or 0.
+  class MemberArbiter final : public BFSPrefixArbiterInterface {
+   public:
+    MemberArbiter(const BFSIteratorImpl* owner, uint64_t position, bool read_only)
+        : owner_(owner), position_(position), read_only_(read_only) {}
+
+    bool IsAccepted(int32_t start_level, int32_t level, uint32_t node, uint32_t count) override;
+    uint32_t Accumulate(uint32_t count, const BFSExpandEdge& edge) override;
+    uint32_t GetInitialCount(const BFSExpandEdge& edge) override;
+
+   private:
+    const BFSIteratorImpl* owner_;
+    uint64_t position_;
+    bool read_only_;
+  };
+
   // Where the walk over a level's entries stands.
   struct NodeState {
     uint64_t node = 0;
@@ -278,8 +294,15 @@ class GenerationModel::BFSIteratorImpl final : public GenerationModelInterface::
   // The member and node that a merged node id names; null when it names none.
   BFSMergerIterator::Member* OwnerOf(uint64_t node, uint32_t* member_node);
 
+  // Hands every member the caller's arbiter, or its own stand-in while a filter is set.
+  void InstallArbiters();
+
   MergedWordList list_;
   uint32_t current_ = 0;
+  BFSPrefixArbiterInterface* arbiter_ = nullptr;
+  BFSCompletionFilter* completion_filter_ = nullptr;
+  // One a member, made with the first filter; the members keep pointers to them.
+  std::vector<MemberArbiter> member_arbiters_;
 };
 
 }  // namespace i18n_input::engine::hmm

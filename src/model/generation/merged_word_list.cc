@@ -34,6 +34,8 @@ MergedWordList::Record& MergedWordList::PrepareSpare() {
   spare.next = kNone;
   spare.has_word = false;
   spare.no_word = false;
+  spare.has_value_id = false;
+  spare.no_value_id = false;
   return spare;
 }
 
@@ -63,6 +65,16 @@ bool MergedWordList::FetchWord(const GenerationModelInterface& model, Record* re
   return record->has_word;
 }
 
+bool MergedWordList::FetchValueId(const GenerationModelInterface& model, Record* record) {
+  if (record->has_value_id) return true;
+  if (record->no_value_id) return false;
+  record->has_value_id = model.GetValueIdById(record->entry.id, &record->value_id);
+  record->no_value_id = !record->has_value_id;
+  // The id may later move to another member's entry of the word.
+  record->value_member = GenerationModelInterface::MemberOf(record->entry.id);
+  return record->has_value_id;
+}
+
 bool MergedWordList::CopyWord(const GenerationModelInterface& model, uint32_t index,
                               std::string* word) {
   if (word == nullptr) return true;
@@ -77,11 +89,16 @@ bool MergedWordList::CopyWord(const GenerationModelInterface& model, uint32_t in
 
 uint32_t MergedWordList::FindSpareWord(const GenerationModelInterface& model,
                                        uint16_t fingerprint) {
-  const Record& spare = records_[size_];
+  Record& spare = records_[size_];
   for (uint32_t index = heads_[fingerprint]; index != kNone; index = records_[index].next) {
     Record& record = records_[index];
-    if (record.group == spare.group && record.entry.read_only == spare.entry.read_only &&
-        FetchWord(model, &record) && record.word == spare.word) {
+    if (record.group != spare.group || record.entry.read_only != spare.entry.read_only) continue;
+    if (FetchValueId(model, &spare) && FetchValueId(model, &record) &&
+        record.value_member == spare.value_member) {
+      if (record.value_id == spare.value_id) return index;
+      continue;
+    }
+    if (FetchWord(model, &spare) && FetchWord(model, &record) && record.word == spare.word) {
       return index;
     }
   }

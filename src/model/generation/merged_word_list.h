@@ -34,6 +34,12 @@ class MergedWordList {
     bool has_word = false;
     bool no_word = false;
     std::string word;
+    // The value id of the word in member `value_member`, fetched like the word: two records
+    // with value ids of one member hold the same word exactly when the ids agree.
+    bool has_value_id = false;
+    bool no_value_id = false;
+    uint8_t value_member = 0;
+    uint32_t value_id = 0;
   };
 
   // May throw std::bad_alloc.
@@ -51,11 +57,14 @@ class MergedWordList {
 
   // Fetches the record's word through the model unless it has it; false when there is none.
   bool FetchWord(const GenerationModelInterface& model, Record* record);
+  // The same for its value id.
+  bool FetchValueId(const GenerationModelInterface& model, Record* record);
   // Copies the word of record `index` (a null `word` only asks for none); false when it has none.
   bool CopyWord(const GenerationModelInterface& model, uint32_t index, std::string* word);
   bool IsBucketEmpty(uint16_t fingerprint) const { return heads_[fingerprint] == kNone; }
   // The record of the bucket whose group, read-only flag and word equal the spare record's;
-  // records without a word are passed over. kNone when there is none.
+  // records without a word are passed over. Words of one member are compared by value id where
+  // the member keeps them, and only fetched otherwise. kNone when there is none.
   uint32_t FindSpareWord(const GenerationModelInterface& model, uint16_t fingerprint);
 
  private:
