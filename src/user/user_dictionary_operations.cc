@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -195,6 +196,12 @@ bool UserDictionary::Clear() {
     for (const auto& [key, value] : pairs) cleared = editor_->RemoveValue(key, value) && cleared;
     metadata_.set_total_count(0);
     metadata_.set_last_sync_time(0);
+    // Emptied content is new content: from now on it keeps kinds and own-character keys, as
+    // content made empty does, even when what it held came from a file of major 0 or 1.
+    if (legacy_payloads_ && cleared && inner_->GetNumEntries() == 0) {
+      encoder_ = std::make_unique<user_dictionary::PayloadEncoderV21>();
+      legacy_payloads_ = false;
+    }
     return cleared;
   });
 }

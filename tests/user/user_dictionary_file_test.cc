@@ -110,6 +110,29 @@ TEST_P(UserDictionaryFileTest, OldContentIsEditedInItsOwnLayoutAndSavedReencoded
   EXPECT_EQ(ReadContents(*dictionary_), edited);
 }
 
+TEST_P(UserDictionaryFileTest, ClearedOldContentLearnsInTheCurrentLayout) {
+  const std::string file =
+      LegacyFile(1, 0, 9, 0, "", LegacyInnerImage(InnerImage(GetParam(), LegacyEntries()), 3));
+  ASSERT_EQ(dictionary_->Load(ChunkOf(file)), file.size());
+  ASSERT_TRUE(dictionary_->Clear());
+  // A typed entry that is not canonical, and a completed one under the word's own characters:
+  // the old layout would read the first as derived and the second without its kind and flag.
+  ASSERT_TRUE(dictionary_->InsertOrUpdate("ka", "word", 3, true, false, false, 0));
+  ASSERT_TRUE(dictionary_->InsertOrUpdate("kd", "new", 4, true, false, true, 1));
+  Contents expected;
+  expected[{"ka", "word"}] = {3, true, false, false, 0, 0};
+  expected[{"kd", "new"}] = {4, true, false, true, 0, 1};
+  Contents read = ReadContents(*dictionary_);
+  for (auto& [pair, fields] : read) fields.day = 0;
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(dictionary_->GetTotalCount(), 7);
+
+  std::unique_ptr<UserDictionary> reloaded = NewUserDictionary(GetParam());
+  const std::string saved = SaveToString(*dictionary_);
+  ASSERT_EQ(reloaded->Load(ChunkOf(saved)), saved.size());
+  EXPECT_EQ(ReadContents(*reloaded), ReadContents(*dictionary_));
+}
+
 TEST_P(UserDictionaryFileTest, UnsupportedHeadersAreRefusedWithBothChecksums) {
   const std::string inner = InnerImage(GetParam(), CurrentEntries());
   const std::string good = CurrentFile("", inner);
