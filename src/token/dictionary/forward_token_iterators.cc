@@ -372,7 +372,8 @@ TokenDictionaryIteratorPtr ForwardTokenDictionary::NewIterator() const {
 
 std::unique_ptr<keyboard::decoder::LexiconInterface> ForwardTokenDictionary::NewTraversableLexicon()
     const {
-  if (!loaded_ || trie_ == nullptr) return nullptr;
+  // A trie without keys has no root to walk from.
+  if (!loaded_ || trie_ == nullptr || !trie_->GetRootNode(nullptr)) return nullptr;
   return std::make_unique<TraversableLexiconImpl>(this);
 }
 
