@@ -1,11 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <marisa.h>
 
 #include <cmath>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "dictionary/single_trie_static_dictionary.h"
 #include "tests/dictionary/single_trie_fixtures.h"
 #include "tests/storage/image_test_util.h"
+#include "tests/trie/trie_test_helpers.h"
 #include "token/dictionary/forward_token_dictionary.h"
 #include "token/dictionary/forward_token_lexicon.h"
 #include "tools/dictionary/single_trie_dictionary_writer.h"
@@ -160,21 +159,6 @@ ForwardTokenDictionaryContents EncodedContents(int language, bool prefix_costs) 
   return contents;
 }
 
-// A marisa trie without keys as the library writes it, framed and padded as a MarisaTrie image.
-std::string EmptyMarisaTrieBytes() {
-  marisa::Keyset none;
-  marisa::Trie library;
-  library.build(none);
-  std::ostringstream stream;
-  stream << library;
-  const std::string image = stream.str();
-  const uint64_t sizes[2] = {image.size(), 4};
-  std::string bytes(reinterpret_cast<const char*>(sizes), sizeof sizes);
-  bytes += image;
-  bytes.append((8 - image.size() % 8) % 8, '\0');
-  return bytes;
-}
-
 std::unique_ptr<ForwardTokenDictionary> LoadedForward(
     const ForwardTokenDictionaryContents& contents) {
   return LoadedFromImage<ForwardTokenDictionary>(ForwardTokenDictionaryImage(contents));
@@ -197,7 +181,8 @@ TEST(ForwardTokenLexiconTest, TheDictionaryGivesItsLexiconOnlyWhenLoaded) {
   const uint64_t trie_size = MarisaTrie().Load(engine::testing::ChunkOf(image));
   ASSERT_GT(trie_size, 0u);
   const std::string rest = image.substr((trie_size + 7) / 8 * 8);
-  auto without_keys = LoadedFromImage<ForwardTokenDictionary>(EmptyMarisaTrieBytes() + rest);
+  auto without_keys =
+      LoadedFromImage<ForwardTokenDictionary>(testing::EmptyMarisaTrieBytes() + rest);
   ASSERT_NE(without_keys, nullptr);
   EXPECT_EQ(without_keys->NewTraversableLexicon(), nullptr);
 }
