@@ -18,17 +18,4 @@ std::unique_ptr<TrieInterface> LoadTrieAt(const std::string& type_name, const Me
   return trie;
 }
 
-bool WritePadding(uint64_t size, StoragePersisterInterface* writer) {
-  static constexpr char kZeros[kDictionaryAlignment] = {};
-  return writer->Write(kZeros, RoundUpToAlignment(size, kDictionaryAlignment) - size);
-}
-
-bool SaveTriePadded(const TrieInterface& trie, StoragePersisterInterface* writer) {
-  return trie.Save(writer) && WritePadding(trie.GetSerializedSize(), writer);
-}
-
-uint64_t PaddedTrieSize(const TrieInterface& trie) {
-  return RoundUpToAlignment(trie.GetSerializedSize(), kDictionaryAlignment);
-}
-
 }  // namespace i18n_input::engine::hmm

@@ -9,6 +9,7 @@
 
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
+#include "trie/trie_container.h"
 #include "trie/trie_interface.h"
 
 namespace i18n_input::engine::hmm {
@@ -20,15 +21,6 @@ inline constexpr uint64_t kDictionaryAlignment = 8;
 // load or its padded image passes the end.
 std::unique_ptr<TrieInterface> LoadTrieAt(const std::string& type_name, const MemoryChunk& image,
                                           uint64_t* pos);
-
-// The trie's image and its padding; false at the first failed write.
-bool SaveTriePadded(const TrieInterface& trie, StoragePersisterInterface* writer);
-
-// The bytes that `SaveTriePadded` writes.
-uint64_t PaddedTrieSize(const TrieInterface& trie);
-
-// Zero bytes from `size` up to the next multiple of the alignment.
-bool WritePadding(uint64_t size, StoragePersisterInterface* writer);
 
 }  // namespace i18n_input::engine::hmm
 

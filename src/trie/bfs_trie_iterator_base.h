@@ -49,8 +49,12 @@ class BFSTrieIteratorBase : public TrieInterface::BFSIterator {
   static constexpr int32_t kMaxNodesPerLevel = 32768;
   static constexpr int32_t kMaxLevels = 32768;
 
+  // A node handle: the level in the low 16 bits, the index in the level above them.
+  static constexpr uint32_t kHandleIndexShift = 16;
+  static constexpr uint32_t kHandleLevelMask = (1u << kHandleIndexShift) - 1;
+
   static constexpr uint32_t MakeHandle(uint32_t level, uint32_t index) {
-    return (level & 0xffffu) | (index << 16);
+    return (level & kHandleLevelMask) | (index << kHandleIndexShift);
   }
 
   explicit BFSTrieIteratorBase(const TrieInterface::BFSIteratorOptions& options)
@@ -324,8 +328,8 @@ bool BFSTrieIteratorBase<State>::PositionFrom(int32_t level, int32_t index) {
 template <typename State>
 const typename BFSTrieIteratorBase<State>::Node* BFSTrieIteratorBase<State>::FindNode(
     uint32_t handle, uint32_t* level) const {
-  *level = handle & 0xffffu;
-  const uint32_t index = handle >> 16;
+  *level = handle & kHandleLevelMask;
+  const uint32_t index = handle >> kHandleIndexShift;
   if (*level >= level_count_ || index >= levels_[*level].nodes.size()) return nullptr;
   return &levels_[*level].nodes[index];
 }

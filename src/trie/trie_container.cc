@@ -5,6 +5,14 @@
 
 namespace i18n_input::engine::hmm {
 
+bool SaveTriePadded(const TrieInterface& trie, StoragePersisterInterface* writer) {
+  return container_internal::SavePadded(trie, writer);
+}
+
+uint64_t PaddedTrieSize(const TrieInterface& trie) {
+  return RoundUpToAlignment(trie.GetSerializedSize(), container_internal::kNameAlignment);
+}
+
 bool WriteTrieWithTypeName(const TrieInterface* trie, StoragePersisterInterface* writer) {
   return container_internal::WriteWithTypeName(trie, writer);
 }

@@ -23,15 +23,21 @@ namespace container_internal {
 
 inline constexpr uint64_t kNameAlignment = 8;
 
+// The object's image and zero bytes up to the next multiple of 8; false at the first failed write.
+template <typename Stored>
+bool SavePadded(const Stored& object, StoragePersisterInterface* writer) {
+  static constexpr char kZeros[kNameAlignment] = {};
+  if (!object.Save(writer)) return false;
+  const uint64_t size = object.GetSerializedSize();
+  return writer->Write(kZeros, RoundUpToAlignment(size, kNameAlignment) - size);
+}
+
 template <typename Stored>
 bool WriteWithTypeName(const Stored* object, StoragePersisterInterface* writer) {
-  static constexpr char kZeros[kNameAlignment] = {};
   if (object == nullptr || writer == nullptr) return false;
   const std::string name = object->GetTypeName();
-  if (!WriteStringPadded(name.data(), name.size(), kNameAlignment, writer)) return false;
-  if (!object->Save(writer)) return false;
-  const uint64_t size = object->GetSerializedSize();
-  return writer->Write(kZeros, RoundUpToAlignment(size, kNameAlignment) - size);
+  return WriteStringPadded(name.data(), name.size(), kNameAlignment, writer) &&
+         SavePadded(*object, writer);
 }
 
 // `create` makes an empty object of the named class, or null for a name it does not know.
@@ -53,6 +59,13 @@ std::unique_ptr<Stored> ReadWithTypeName(const MemoryChunk& chunk, uint64_t alig
 }
 
 }  // namespace container_internal
+
+// A trie's image and zero bytes up to the next multiple of 8, as every image that embeds a trie
+// stores it; false at the first failed write.
+bool SaveTriePadded(const TrieInterface& trie, StoragePersisterInterface* writer);
+
+// The bytes that `SaveTriePadded` writes.
+uint64_t PaddedTrieSize(const TrieInterface& trie);
 
 // False at the first failed write.
 bool WriteTrieWithTypeName(const TrieInterface* trie, StoragePersisterInterface* writer);

@@ -10,11 +10,14 @@
 #include "base/log_sink.h"
 #include "dictionary/single_trie_static_dictionary.h"
 #include "tests/dictionary/single_trie_fixtures.h"
+#include "tests/storage/image_test_util.h"
+#include "tests/trie/trie_test_helpers.h"
 #include "token/dictionary/forward_token_dictionary.h"
 #include "token/dictionary/forward_token_lexicon.h"
 #include "tools/dictionary/single_trie_dictionary_writer.h"
 #include "tools/token/forward_token_dictionary_writer.h"
 #include "tools/token/trie_token_images.h"
+#include "trie/marisa/marisa_trie.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -171,6 +174,17 @@ TEST(ForwardTokenLexiconTest, TheDictionaryGivesItsLexiconOnlyWhenLoaded) {
   std::vector<LexiconNode> first;
   lexicon->GetChildren(lexicon->GetRoot(), &first);
   EXPECT_THAT(CharactersOf(first), ElementsAre(0x905u));
+
+  // The same dictionary over a trie without keys loads, but has no root to walk from.
+  const std::string image =
+      ForwardTokenDictionaryImage(EncodedContents(testing::kDevanagari, true));
+  const uint64_t trie_size = MarisaTrie().Load(engine::testing::ChunkOf(image));
+  ASSERT_GT(trie_size, 0u);
+  const std::string rest = image.substr((trie_size + 7) / 8 * 8);
+  auto without_keys =
+      LoadedFromImage<ForwardTokenDictionary>(testing::EmptyMarisaTrieBytes() + rest);
+  ASSERT_NE(without_keys, nullptr);
+  EXPECT_EQ(without_keys->NewTraversableLexicon(), nullptr);
 }
 
 TEST(ForwardTokenLexiconTest, AnEncodedTrieGivesCodePointsAndText) {

@@ -299,16 +299,7 @@ TEST(MarisaTrieTest, NodeWalks) {
 }
 
 TEST(MarisaTrieTest, LoadedTrieWithoutKeysHasNoRoot) {
-  marisa::Keyset none;
-  marisa::Trie library;
-  library.build(none);
-  std::ostringstream stream;
-  stream << library;
-  const std::string image = stream.str();
-  const uint64_t sizes[2] = {image.size(), 4};
-  std::string bytes(reinterpret_cast<const char*>(sizes), 16);
-  bytes += image;
-  bytes.append((8 - image.size() % 8) % 8, '\0');
+  const std::string bytes = testing::EmptyMarisaTrieBytes();
   MarisaTrie trie;
   ASSERT_EQ(trie.Load(ChunkOf(bytes)), bytes.size());
   EXPECT_EQ(trie.GetNumKeys(), 0u);

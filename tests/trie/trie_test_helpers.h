@@ -1,12 +1,15 @@
-// Small helpers that the trie tests share: values as chunks, saved images, and tries built from
-// key sets.
+// Small helpers that the trie tests share: values as chunks, saved images, tries built from key
+// sets, and the image of a marisa trie without keys.
 #ifndef KEYLATTICE_TESTS_TRIE_TRIE_TEST_HELPERS_H_
 #define KEYLATTICE_TESTS_TRIE_TRIE_TEST_HELPERS_H_
+
+#include <marisa.h>
 
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,21 @@ inline std::unique_ptr<TrieInterface> BuildTrie(const std::string& kind,
     entries.push_back(std::move(entry));
   }
   return builder->Build(options, &entries);
+}
+
+// A marisa trie without keys as the library writes it, framed and padded as a MarisaTrie image.
+inline std::string EmptyMarisaTrieBytes() {
+  marisa::Keyset none;
+  marisa::Trie library;
+  library.build(none);
+  std::ostringstream stream;
+  stream << library;
+  const std::string image = stream.str();
+  const uint64_t sizes[2] = {image.size(), 4};
+  std::string bytes(reinterpret_cast<const char*>(sizes), sizeof sizes);
+  bytes += image;
+  bytes.append((8 - image.size() % 8) % 8, '\0');
+  return bytes;
 }
 
 }  // namespace i18n_input::engine::hmm::testing

@@ -11,6 +11,7 @@
 #include "token/dictionary/token_dictionary_registration.h"
 #include "token/dictionary/token_text.h"
 #include "token/token_key.h"
+#include "trie/trie_container.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -22,11 +23,6 @@ constexpr uint64_t kAlignment = 8;
 const TokenDictionaryClassRegistration<ForwardTokenDictionary> kRegistration(
     ForwardTokenDictionary::kTypeName, ForwardTokenDictionary::kTypeName,
     "token/dictionary/forward_token_dictionary.h");
-
-bool WriteZeros(uint64_t n, StoragePersisterInterface* writer) {
-  static constexpr char kZeros[kAlignment] = {};
-  return n == 0 || writer->Write(kZeros, n);
-}
 
 void LogUnknownEncodeType(int type) { LOG(ERROR) << "Unknown Encode type : " << type; }
 
@@ -87,10 +83,8 @@ uint64_t ForwardTokenDictionary::Load(const MemoryChunk& image) {
 
 bool ForwardTokenDictionary::Save(StoragePersisterInterface* writer) const {
   if (!loaded_ || writer == nullptr) return false;
-  const uint64_t trie_size = trie_->GetSerializedSize();
   const std::string serialized = metadata_.SerializeAsString();
-  if (!trie_->Save(writer) ||
-      !WriteZeros(RoundUpToAlignment(trie_size, kAlignment) - trie_size, writer) ||
+  if (!SaveTriePadded(*trie_, writer) ||
       !WriteStringPadded(serialized.data(), serialized.size(), kAlignment, writer) ||
       !token_ids_.Write(kAlignment, writer) || !token_scores_.Write(kAlignment, writer) ||
       !token_lengths_.Write(kAlignment, writer) || !token_key_ids_.Write(writer)) {
@@ -102,7 +96,7 @@ bool ForwardTokenDictionary::Save(StoragePersisterInterface* writer) const {
 
 uint64_t ForwardTokenDictionary::GetSerializedSize() const {
   if (!loaded_) return 0;
-  uint64_t size = RoundUpToAlignment(trie_->GetSerializedSize(), kAlignment) +
+  uint64_t size = PaddedTrieSize(*trie_) +
                   RoundUpToAlignment(4 + metadata_.ByteSizeLong(), kAlignment) +
                   token_ids_.GetSerializedSize() + token_scores_.GetSerializedSize() +
                   token_lengths_.GetSerializedSize() + token_key_ids_.GetSerializedSize();

@@ -43,6 +43,10 @@ class ForwardTokenDictionary : public TokenDictionaryInterface {
   static constexpr uint32_t kMaxEntriesPerSearch = 128;
   // Bit 21 of a token id marks a token that is not a word for the lexicon.
   static constexpr uint32_t kNotAWordBit = 1u << 21;
+  // A key's trie value is the range of its token indices: the first in the low 16 bits, one past
+  // the last in the high 16 bits.
+  static constexpr uint32_t kRangeEndShift = 16;
+  static constexpr uint32_t kRangeStartMask = 0xffff;
 
   ForwardTokenDictionary() = default;
   ~ForwardTokenDictionary() override;

@@ -1,6 +1,7 @@
 // The depth-first and breadth-first walks of `ForwardTokenDictionary`.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -45,10 +46,11 @@ void ForwardTokenDictionary::CollectEntries(TrieIterator* trie_iterator,
     if constexpr (std::is_same_v<TrieIterator, TrieInterface::BFSIterator>) {
       trie_iterator->GetCurrentNode(&node);
     }
-    const auto key_length = static_cast<uint16_t>(std::min<size_t>(scratch_key->size(), 0xffff));
+    const auto key_length = static_cast<uint16_t>(
+        std::min<size_t>(scratch_key->size(), std::numeric_limits<uint16_t>::max()));
     // Indices past the token tables, which a damaged image may name, are no tokens.
-    const uint32_t end = std::min(range >> 16, token_ids_.size());
-    for (uint32_t t = range & 0xffff; t < end; ++t) {
+    const uint32_t end = std::min(range >> kRangeEndShift, token_ids_.size());
+    for (uint32_t t = range & kRangeStartMask; t < end; ++t) {
       entries->push_back(
           Entry{static_cast<uint16_t>(t), key_length, SortScore(t, key_length), node});
     }
@@ -372,7 +374,8 @@ TokenDictionaryIteratorPtr ForwardTokenDictionary::NewIterator() const {
 
 std::unique_ptr<keyboard::decoder::LexiconInterface> ForwardTokenDictionary::NewTraversableLexicon()
     const {
-  if (!loaded_ || trie_ == nullptr) return nullptr;
+  // A trie without keys has no root to walk from.
+  if (!loaded_ || trie_ == nullptr || !trie_->GetRootNode(nullptr)) return nullptr;
   return std::make_unique<TraversableLexiconImpl>(this);
 }
 

@@ -12,6 +12,7 @@
 #include "token/dictionary/token_dictionary_registration.h"
 #include "token/dictionary/token_text.h"
 #include "token/dictionary/trie_token_iterator.h"
+#include "trie/trie_container.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -26,11 +27,6 @@ const TokenDictionaryClassRegistration<KoreanTokenDictionary> kRegistration(
 
 std::string Reversed(const std::string& text) {
   return ReverseUTF8(text.data(), static_cast<int32_t>(text.size()));
-}
-
-bool WriteZeros(uint64_t n, StoragePersisterInterface* writer) {
-  static constexpr char kZeros[kAlignment] = {};
-  return n == 0 || writer->Write(kZeros, n);
 }
 
 }  // namespace
@@ -174,17 +170,14 @@ uint64_t KoreanTokenDictionary::Load(const MemoryChunk& image) {
 
 bool KoreanTokenDictionary::Save(StoragePersisterInterface* writer) const {
   if (!loaded_ || writer == nullptr) return false;
-  const uint64_t trie_size = trie_->GetSerializedSize();
-  return trie_->Save(writer) &&
-         WriteZeros(RoundUpToAlignment(trie_size, kAlignment) - trie_size, writer) &&
-         tokens_.Write(writer) && writer->Write(&category_, sizeof(category_)) &&
+  return SaveTriePadded(*trie_, writer) && tokens_.Write(writer) &&
+         writer->Write(&category_, sizeof(category_)) &&
          writer->Write(&language_, sizeof(language_)) && writer->Write(&flag_, sizeof(flag_));
 }
 
 uint64_t KoreanTokenDictionary::GetSerializedSize() const {
   if (!loaded_) return 0;
-  return RoundUpToAlignment(trie_->GetSerializedSize(), kAlignment) + tokens_.GetSerializedSize() +
-         3 * sizeof(uint32_t);
+  return PaddedTrieSize(*trie_) + tokens_.GetSerializedSize() + 3 * sizeof(uint32_t);
 }
 
 int32_t KoreanTokenDictionary::GetCategory() const {

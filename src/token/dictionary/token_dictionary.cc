@@ -12,6 +12,7 @@
 #include "token/out_of_memory.h"
 #include "token/token_key.h"
 #include "trie/marisa/marisa_trie.h"
+#include "trie/trie_container.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -111,18 +112,14 @@ bool TokenDictionary::Save(StoragePersisterInterface* writer) const {
   if (!loaded_ || writer == nullptr) return false;
   const uint32_t fields[] = {static_cast<uint32_t>(category_), static_cast<uint32_t>(language_),
                              case_sensitive_ ? 1u : 0u};
-  const uint64_t trie_size = trie_->GetSerializedSize();
-  static constexpr char kZeros[kAlignment] = {};
-  const uint64_t padding = RoundUpToAlignment(trie_size, kAlignment) - trie_size;
-  return trie_->Save(writer) && (padding == 0 || writer->Write(kZeros, padding)) &&
-         token_indices_.Write(kAlignment, writer) && key_ids_.Write(kAlignment, writer) &&
-         writer->Write(fields, sizeof(fields));
+  return SaveTriePadded(*trie_, writer) && token_indices_.Write(kAlignment, writer) &&
+         key_ids_.Write(kAlignment, writer) && writer->Write(fields, sizeof(fields));
 }
 
 uint64_t TokenDictionary::GetSerializedSize() const {
   if (!loaded_) return 0;
-  return RoundUpToAlignment(trie_->GetSerializedSize(), kAlignment) +
-         token_indices_.GetSerializedSize() + key_ids_.GetSerializedSize() + 3 * sizeof(uint32_t);
+  return PaddedTrieSize(*trie_) + token_indices_.GetSerializedSize() +
+         key_ids_.GetSerializedSize() + 3 * sizeof(uint32_t);
 }
 
 TokenDictionaryIteratorPtr TokenDictionary::NewIterator() const {

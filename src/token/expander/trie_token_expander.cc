@@ -4,6 +4,7 @@
 
 #include "storage/framing.h"
 #include "token/out_of_memory.h"
+#include "trie/trie_container.h"
 #include "trie/trie_factory.h"
 
 namespace i18n_input::engine::hmm {
@@ -68,17 +69,13 @@ uint64_t TrieTokenExpander::Load(const MemoryChunk& image) {
 
 bool TrieTokenExpander::Save(StoragePersisterInterface* writer) const {
   if (!loaded_ || writer == nullptr) return false;
-  return UnlessOutOfMemory(false, [&] {
-    if (!WriteMetadata(writer) || !trie_->Save(writer)) return false;
-    static constexpr char kZeros[kAlignment] = {};
-    const uint64_t trie_size = trie_->GetSerializedSize();
-    return writer->Write(kZeros, RoundUpToAlignment(trie_size, kAlignment) - trie_size);
-  });
+  return UnlessOutOfMemory(false,
+                           [&] { return WriteMetadata(writer) && SaveTriePadded(*trie_, writer); });
 }
 
 uint64_t TrieTokenExpander::GetSerializedSize() const {
   if (!loaded_) return 0;
-  return MetadataFieldSize() + RoundUpToAlignment(trie_->GetSerializedSize(), kAlignment);
+  return MetadataFieldSize() + PaddedTrieSize(*trie_);
 }
 
 TokenExpanderInterface::IteratorPtr TrieTokenExpander::NewIterator() const {

@@ -5,6 +5,7 @@
 #include "storage/framing.h"
 #include "storage/persister.h"
 #include "trie/nested_trie_scope.h"
+#include "trie/trie_container.h"
 #include "trie/trie_factory.h"
 
 namespace i18n_input::engine::hmm {
@@ -143,20 +144,17 @@ bool MultiValueTrie::Save(StoragePersisterInterface* writer) const {
   if (!loaded_ || writer == nullptr) return false;
   const auto name_length = static_cast<uint32_t>(metadata_.inner_type_name.size());
   const uint64_t header = 16 + name_length;
-  const uint64_t inner_size = inner_->GetSerializedSize();
   return writer->Write(&metadata_.num_values, 4) && writer->Write(&metadata_.pointer_bits, 4) &&
          writer->Write(&metadata_.count_bits, 4) && writer->Write(&name_length, 4) &&
          writer->Write(metadata_.inner_type_name.data(), name_length) &&
          writer->Write(kZeros, RoundUpToAlignment(header, kAlignment) - header) &&
-         inner_->Save(writer) &&
-         writer->Write(kZeros, RoundUpToAlignment(inner_size, kAlignment) - inner_size) &&
-         WriteChunkPadded(table_, kAlignment, writer);
+         SaveTriePadded(*inner_, writer) && WriteChunkPadded(table_, kAlignment, writer);
 }
 
 uint64_t MultiValueTrie::GetSerializedSize() const {
   if (!loaded_) return 0;
   return RoundUpToAlignment(16 + metadata_.inner_type_name.size(), kAlignment) +
-         RoundUpToAlignment(inner_->GetSerializedSize(), kAlignment) +
+         PaddedTrieSize(*inner_) +
          RoundUpToAlignment(uint64_t{metadata_.num_values} * 4, kAlignment);
 }
 
