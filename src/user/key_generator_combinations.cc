@@ -1,9 +1,9 @@
 #include "user/key_generator_combinations.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
+#include "base/fast_log.h"
 #include "base/logging.h"
 #include "base/string_util.h"
 
@@ -92,7 +92,7 @@ void CombinationGenerator::Choose(const ExpandedValue& candidate, const Position
 
 void CombinationGenerator::Add() {
   ScoredKey key = current_;
-  key.score = std::exp(score_sum_);
+  key.score = FastExp(score_sum_);
   key.canonical = non_primary_ == 0;
   const ScoredKeyLess less;
   const auto place = std::lower_bound(keys_.begin(), keys_.end(), key, less);

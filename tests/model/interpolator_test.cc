@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 
+#include "base/fast_log.h"
 #include "gtest/gtest.h"
 #include "model/generation/entry_data.h"
 #include "model/generation/word_score_interpolator.h"
@@ -59,6 +62,26 @@ TEST(WordScoreInterpolatorTest, MixesTheThreeScoresInTheProbabilityDomain) {
     interpolator.Interpolate(record);
     const double p = static_cast<double>(static_cast<float>(c.count) * c.rate);
     EXPECT_NEAR(record.score, MixedScore(p, c.main, c.secondary, c.user, c.user_log_weight), 2e-5);
+  }
+}
+
+TEST(WordScoreInterpolatorTest, LogAdd3WorksFromTheTables) {
+  const float infinity = std::numeric_limits<float>::infinity();
+  for (float a : {0.0f, -1.5f, -23.0f, 4.25f}) {
+    SCOPED_TRACE(a);
+    // e^-inf adds nothing and e^0 is exactly 1, so only the table logarithm of 1, 2 or 3 is left.
+    EXPECT_EQ(LogAdd3(a, -infinity, -infinity), a);
+    EXPECT_EQ(LogAdd3(-infinity, a, a), a + FastLog(2.0f));
+    EXPECT_EQ(LogAdd3(a, a, a), a + kFastLn2 * FastLog2(3.0f));
+  }
+  EXPECT_EQ(LogAdd3(-infinity, -infinity, -infinity), -infinity);
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> score(-40.0f, 5.0f);
+  for (int i = 0; i < 100000; ++i) {
+    const float a = score(random), b = score(random), c = score(random);
+    const double m = std::max({double{a}, double{b}, double{c}});
+    const double exact = m + std::log(std::exp(a - m) + std::exp(b - m) + std::exp(c - m));
+    ASSERT_NEAR(LogAdd3(a, b, c), exact, 2e-5) << a << " " << b << " " << c;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fast_log.h"
 #include "base/log_sink.h"
 #include "base/process_flags.h"
 #include "base/string_util.h"
@@ -245,6 +246,20 @@ TEST(CombinationGeneratorTest, OnlyACanonicalKeyReplacesAnEqualOne) {
   const PositionLists alternatives = {same_id, Candidates({kNi}, -2.0f, false)};
   EXPECT_THAT(Describe(CombinationGenerator(primary, alternatives).Run(2, 1)),
               ElementsAre("[ma ni] canonical kind 0 score 1.000"));
+}
+
+TEST(CombinationGeneratorTest, KeyScoresArePowersFromTheTables) {
+  // The same bits on every processor: e to the score sum through the table exponential.
+  const PositionLists primary = {Candidates({kNi}, -0.75f, true), Candidates({kMa}, -0.5f, true)};
+  const PositionLists alternatives = {Candidates({kLi}, -1.25f, false),
+                                      Candidates({kMo}, -3.0f, false)};
+  const std::vector<ScoredKey> keys = CombinationGenerator(primary, alternatives).Run(2, 1);
+  ASSERT_EQ(Describe(keys),
+            (std::vector<std::string>{"[ni ma] canonical kind 0 score 0.287",
+                                      "[ni mo] kind 0 score 0.024", "[li ma] kind 0 score 0.174",
+                                      "[li mo] kind 0 score 0.014"}));
+  const float sums[] = {-1.25f, -3.75f, -1.75f, -4.25f};
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].score, FastExp(sums[i])) << i;
 }
 
 TEST(CombinationGeneratorTest, InvalidTokensAreReported) {

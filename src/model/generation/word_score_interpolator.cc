@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/fast_log.h"
+
 namespace i18n_input::engine::hmm {
 namespace {
 
@@ -64,7 +66,8 @@ float LogAdd3(float a, float b, float c) {
     largest = c, other1 = a, other2 = b;
   }
   if (std::isinf(largest)) return largest;
-  return largest + std::log(1.0f + std::exp(other1 - largest) + std::exp(other2 - largest));
+  const float sum = 1.0f + FastExp(other1 - largest) + FastExp(other2 - largest);
+  return largest + kFastLn2 * FastLog2(sum);
 }
 
 }  // namespace i18n_input::engine::hmm

@@ -58,7 +58,8 @@ class WordScoreInterpolator {
   float user_log_weight_ = 0.0f;
 };
 
-// ln(e^a + e^b + e^c), exact around the largest argument; terms of minus infinity add nothing.
+// ln(e^a + e^b + e^c) around the largest argument m, with the table exponential and logarithm:
+// m + ln 2 * log2(1 + e^(o1 - m) + e^(o2 - m)). Terms of minus infinity add nothing.
 float LogAdd3(float a, float b, float c);
 
 }  // namespace i18n_input::engine::hmm
