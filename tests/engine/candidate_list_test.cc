@@ -430,6 +430,15 @@ TEST_F(PinyinCandidates, ViterbiPathsAndLatticeWordsBecomeCandidates) {
   const float edge = list.GetCandidateEdgeScore(0);
   EXPECT_FLOAT_EQ(edge, whole.GetTokenSequences()->sequences()[0][0]->edge_score);
 
+  // What was built for a candidate moves with it when two swap places.
+  ASSERT_TRUE(list.SwapCandidates(0, 1));
+  ASSERT_EQ(list.GetCandidateTokenCount(1), 2);
+  EXPECT_EQ(list.GetCandidateToken(1, 1)->GetInputString(false), "hao");
+  EXPECT_EQ(list.GetCandidateSegment(1, 0)->converted_string, "你好");
+  ASSERT_EQ(list.GetCandidateTokenCount(0), 1);
+  EXPECT_EQ(list.GetCandidateToken(0, 0)->GetInputString(false), "ni");
+  EXPECT_EQ(list.GetCandidateSegment(0, 0)->converted_string, "你");
+
   // A later vertex range: the list starts from 好's start.
   ASSERT_TRUE(list.Fill({2, 5}));
   EXPECT_THAT(Texts(list), ElementsAre("好"));
