@@ -107,12 +107,15 @@ TEST(DirectTokenDictionaryTest, RepeatedCharactersDoNotWidenARange) {
 
 TEST(DirectTokenDictionaryTest, AnEntryOfSeveralCharactersFailsACheckAndIsLeftOut) {
   ScopedLogCapture log;
-  auto built = Build({"ab", "c", ""});
+  // "d" followed by a character cut off by the end is not one character either.
+  auto built = Build({"ab", "c", "", "d\xc3"});
   ASSERT_NE(built, nullptr);
   EXPECT_THAT(log.messages(),
-              ElementsAre("Check failed: 1 == ut.size(). ", "Check failed: 1 == ut.size(). "));
+              ElementsAre("Check failed: 1 == ut.size(). ", "Check failed: 1 == ut.size(). ",
+                          "Check failed: 1 == ut.size(). "));
   auto* dictionary = static_cast<DirectTokenDictionary*>(built.get());
   EXPECT_FALSE(dictionary->Accepts('a'));
+  EXPECT_FALSE(dictionary->Accepts('d'));
   EXPECT_TRUE(dictionary->Accepts('c'));
 }
 

@@ -91,6 +91,8 @@ TEST(SimpleMappingTokenDictionaryTest, CharactersThatShareATokenShareItsKey) {
 
     EXPECT_EQ(PushedToken(iterator.get(), "c").id, 0u);
     EXPECT_EQ(PushedToken(iterator.get(), "ab", /*target=*/true).id, 0u);
+    // A character cut off after the first is not one character either.
+    EXPECT_EQ(PushedToken(iterator.get(), "x\xc3", /*target=*/true).id, 0u);
     const TokenValue target = PushedToken(iterator.get(), "x", true, 35);
     EXPECT_EQ(target.id, 'x' | kCodePointTokenBit | kCategoryOne);
     EXPECT_EQ(target.language, 35);

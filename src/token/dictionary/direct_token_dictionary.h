@@ -43,8 +43,9 @@ class DirectTokenDictionary : public CharacterTableTokenDictionary {
   bool Accepts(uint32_t code_point) const;
   bool case_sensitive() const { return tables_.case_sensitive != 0; }
   // The id of the text: of its one character, or made on the fly for several, with the attribute
-  // of a target or of a source token. Source text is lower-cased first unless case sensitive, and
-  // every character of it must be accepted. False when it isn't.
+  // of a target or of a source token. Source text comes as the dictionary searches it (lower-cased
+  // by the caller unless case sensitive), and every character of it must be accepted; a target is
+  // one character at most. False otherwise.
   bool MakeTokenId(const char* text, size_t length, bool target, uint32_t* id) const;
 
  private:

@@ -39,11 +39,12 @@ class SimpleMappingTokenDictionary::Iterator : public SinglePushIterator {
     if (has_token() || text.empty()) return false;
     uint32_t code_point = 0;
     int characters = 0;
-    ForEachCodePoint(text, [&](uint32_t c) {
+    const bool whole = ForEachCodePoint(text, [&](uint32_t c) {
       code_point = c;
       return ++characters <= 1;
     });
-    if (characters != 1) return false;
+    // A character cut off after the first one fails the walk too.
+    if (!whole || characters != 1) return false;
     const uint32_t id = MakeCodePointTokenId(code_point, dictionary_->GetCategory());
     AppendTokenKey(id, StartText());
     Hold(id, /*is_target=*/true, language);

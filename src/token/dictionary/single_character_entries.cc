@@ -27,11 +27,12 @@ bool SingleCodePointOf(const std::string& text, bool case_sensitive, uint32_t* c
   std::string searched = text;
   if (!case_sensitive) LowerString(&searched);
   int characters = 0;
-  ForEachCodePoint(searched, [&](uint32_t c) {
+  // A character cut off by the end makes the walk fail after the first one.
+  const bool whole = ForEachCodePoint(searched, [&](uint32_t c) {
     if (characters++ == 0) *code_point = c;
     return characters <= 1;
   });
-  if (characters == 1) return true;
+  if (whole && characters == 1) return true;
   CHECK_FAILED(1 == ut.size());
   return false;
 }

@@ -12,6 +12,9 @@ namespace i18n_input::engine::hmm {
 namespace {
 
 constexpr uint64_t kAlignment = 8;
+// The two u64 fields before the trie image: its byte size and the value size.
+constexpr uint64_t kSizeFieldBytes = sizeof(uint64_t);
+constexpr uint64_t kHeaderSize = 2 * kSizeFieldBytes;
 
 }  // namespace
 
@@ -24,8 +27,8 @@ uint64_t MarisaTrie::Load(const MemoryChunk& chunk) {
   uint64_t pos = 0;
   uint64_t image_size, value_size;
   MemoryChunk image, values;
-  if (!ReadBytes(chunk.data(), chunk.size(), &pos, 8, &image_size) ||
-      !ReadBytes(chunk.data(), chunk.size(), &pos, 8, &value_size) ||
+  if (!ReadBytes(chunk.data(), chunk.size(), &pos, kSizeFieldBytes, &image_size) ||
+      !ReadBytes(chunk.data(), chunk.size(), &pos, kSizeFieldBytes, &value_size) ||
       !ReadChunkAligned(chunk, &pos, image_size, kAlignment, &image)) {
     return 0;
   }
@@ -47,14 +50,15 @@ uint64_t MarisaTrie::Load(const MemoryChunk& chunk) {
 bool MarisaTrie::Save(StoragePersisterInterface* writer) const {
   if (!loaded_ || writer == nullptr) return false;
   const uint64_t image_size = image_.size();
-  return writer->Write(&image_size, 8) && writer->Write(&value_size_, 8) &&
+  return writer->Write(&image_size, kSizeFieldBytes) &&
+         writer->Write(&value_size_, kSizeFieldBytes) &&
          WriteChunkPadded(image_, kAlignment, writer) &&
          WriteChunkPadded(values_, kAlignment, writer);
 }
 
 uint64_t MarisaTrie::GetSerializedSize() const {
   if (!loaded_) return 0;
-  return 16 + RoundUpToAlignment(image_.size(), kAlignment) +
+  return kHeaderSize + RoundUpToAlignment(image_.size(), kAlignment) +
          RoundUpToAlignment(values_.size(), kAlignment);
 }
 
