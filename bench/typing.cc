@@ -3,12 +3,14 @@
 // prints how long keys take, how soon a new factory gives its first candidate, the memory that
 // the process and the data take, and how often the best candidate is the expected text.
 //
-//   keylattice_bench DATA_FOLDER [FILE]
+//   keylattice_bench [--candidates=OUT] DATA_FOLDER [FILE]
 //
 // DATA_FOLDER holds a language's compiled data (data.scheme and settings.scheme). Each line of
 // FILE reads KEYS, a tab and the expected TEXT; each character of KEYS is one key, and a space
 // marks a word boundary instead of being typed. Without FILE, a few clauses of the language's
-// own are typed. The output is one `name value` line a figure.
+// own are typed. The output is one `name value` line a figure. With --candidates, the strings
+// read after every key of the clauses are also written to OUT, a line a key, so that two builds
+// can be shown to answer alike.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -194,6 +196,15 @@ class Client {
 
   int32_t candidates() const { return candidates_; }
   const std::string& best() const { return best_[0]; }
+  // The strings read after the last key, separated by tabs.
+  std::string Read() const {
+    std::string line;
+    for (int32_t i = 0; i < candidates_ && i < kReadCandidates; ++i) {
+      if (i > 0) line += '\t';
+      line += best_[i];
+    }
+    return line;
+  }
 
  private:
   std::unique_ptr<HmmEngineFactory> factory_;
@@ -215,8 +226,10 @@ struct Figures {
   uint64_t edits = 0;
 };
 
-// Types every clause once, from an empty input.
-bool TypeClauses(Client& client, const std::vector<Clause>& clauses, Figures* figures) {
+// Types every clause once, from an empty input; writes what was read after each key to `read`
+// when it is given.
+bool TypeClauses(Client& client, const std::vector<Clause>& clauses, Figures* figures,
+                 std::ostream* read) {
   for (const Clause& clause : clauses) {
     client.engine().Reset();
     bool typed = true;
@@ -227,6 +240,7 @@ bool TypeClauses(Client& client, const std::vector<Clause>& clauses, Figures* fi
       const Clock::time_point end = Clock::now();
       if (!typed) break;
       if (key == " ") continue;
+      if (read != nullptr) *read << key << '\t' << client.Read() << '\n';
       figures->key_us.push_back(Microseconds(end - start));
       figures->allocations += bench::AllocationCount() - allocated;
       ++figures->keys;
@@ -300,8 +314,15 @@ double FirstCandidateMs(const std::string& folder, const std::string& key) {
 void Print(const char* name, double value) { std::printf("%s %.6g\n", name, value); }
 
 int Run(int argc, char** argv) {
+  constexpr std::string_view kCandidatesOption = "--candidates=";
+  std::string candidates_path;
+  if (argc > 1 && std::string_view(argv[1]).starts_with(kCandidatesOption)) {
+    candidates_path = std::string(argv[1] + kCandidatesOption.size());
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::cerr << "usage: keylattice_bench DATA_FOLDER [FILE]\n";
+    std::cerr << "usage: keylattice_bench [--candidates=OUT] DATA_FOLDER [FILE]\n";
     return 2;
   }
   const std::string folder = argv[1];
@@ -330,8 +351,16 @@ int Run(int argc, char** argv) {
     std::cerr << "Unable to load the data or the settings of " << folder << "\n";
     return 1;
   }
+  std::ofstream read;
+  if (!candidates_path.empty()) {
+    read.open(candidates_path, std::ios::binary);
+    if (!read) {
+      std::cerr << "Unable to write " << candidates_path << "\n";
+      return 1;
+    }
+  }
   Figures figures;
-  if (!TypeClauses(client, clauses, &figures)) return 1;
+  if (!TypeClauses(client, clauses, &figures, read.is_open() ? &read : nullptr)) return 1;
   TypeLongInputs(client, clauses, &figures);
 
   const double early = Percentile(figures.early_us, 0.5);
