@@ -37,6 +37,13 @@ class MarisaAgent {
   std::string_view query() const { return query_; }
   uint32_t query_id() const { return query_id_; }
 
+  // Whether predictive searches restore the text of each key they find (the default). Without,
+  // a search reports the ids of the keys below the query alone: `key` is then the query for the
+  // query's own key and empty for the others, and `key_is_query` tells the two apart. Restoring
+  // the labels of every node passed is most of a search's work.
+  void set_predictive_text(bool restore) { predictive_text_ = restore; }
+  bool key_is_query() const { return key_is_query_; }
+
   void set_node_key_mode(uint32_t mode) {
     status_ = Status::kReady;
     node_key_mode_ = mode;
@@ -102,6 +109,9 @@ class MarisaAgent {
   // for none. It saves the select of the next sibling that the search visits.
   uint32_t sibling_node_ = 0;
   uint32_t sibling_louds_pos_ = 0;
+  bool predictive_text_ = true;
+  // The last key found by a predictive search is the query itself.
+  bool key_is_query_ = false;
 
   // Made by the first lookup that walks a child.
   std::unique_ptr<MarisaChildTables> child_tables_;

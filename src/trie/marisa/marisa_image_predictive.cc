@@ -43,6 +43,7 @@ bool MarisaImage::PredictiveStart(MarisaAgent* agent) const {
   uint32_t node = agent->node_id_;
   uint32_t pos = agent->query_pos_;
   uint32_t reached, partial;
+  uint32_t partial_match = kNoNode;
   if (Walk(query, &node, &pos, &reached, &partial)) {
     buffer.append(query.substr(agent->query_pos_));
   } else {
@@ -51,6 +52,7 @@ bool MarisaImage::PredictiveStart(MarisaAgent* agent) const {
     buffer.append(query.substr(agent->query_pos_, pos - agent->query_pos_));
     if (!AppendLabel(partial, &buffer)) return false;
     node = partial;
+    partial_match = partial;
   }
   const uint64_t zero = levels_[0].louds.Select0(node);
   if (zero == BitVector::kNotFound || buffer.size() > std::numeric_limits<uint32_t>::max()) {
@@ -62,6 +64,8 @@ bool MarisaImage::PredictiveStart(MarisaAgent* agent) const {
   agent->status_ = MarisaAgent::Status::kPredictive;
   if (IsTerminal(node)) {
     agent->set_key(buffer, KeyIdOf(node));
+    // The query ends inside the label of a partial match: the key goes on beyond it.
+    agent->key_is_query_ = partial_match == kNoNode;
     return true;
   }
   return PredictiveNext(agent);
@@ -90,7 +94,10 @@ bool MarisaImage::PredictiveNext(MarisaAgent* agent) const {
     const auto id = static_cast<uint32_t>(child);
     if (!PredictiveDescend(agent, id)) break;
     if (IsTerminal(id)) {
-      agent->set_key(agent->key_buffer_, KeyIdOf(id));
+      agent->set_key(
+          agent->predictive_text_ ? std::string_view(agent->key_buffer_) : std::string_view(),
+          KeyIdOf(id));
+      agent->key_is_query_ = false;
       return true;
     }
   }
@@ -101,8 +108,10 @@ bool MarisaImage::PredictiveNext(MarisaAgent* agent) const {
 
 bool MarisaImage::PredictiveDescend(MarisaAgent* agent, uint32_t child) const {
   std::string& buffer = agent->key_buffer_;
-  buffer.resize(agent->history_.back().key_pos);
-  if (!AppendLabel(child, &buffer)) return false;
+  if (agent->predictive_text_) {
+    buffer.resize(agent->history_.back().key_pos);
+    if (!AppendLabel(child, &buffer)) return false;
+  }
   uint64_t louds_pos;
   if (child == agent->sibling_node_) {
     louds_pos = uint64_t{agent->sibling_louds_pos_} + 1;

@@ -334,17 +334,14 @@ void MarisaTrieBFSPrefixIterator::AdvanceInNode() {
 bool MarisaTrieBFSPrefixIterator::GetEntryKey(std::string* key) {
   if (!found_) return false;
   if (key == nullptr) return true;
-  if (!GetCurrentNodeKey(key)) return false;
-  if (!exact_mode_) {
-    const std::string_view found = value_agent_.key();
-    if (found.size() > pending_length_) key->append(found.substr(pending_length_));
-  }
-  return true;
+  if (EntryHasValue()) return GetCurrentNodeKey(key);
+  // A key below the node: the search kept its id, not its text.
+  return trie_->reader().ReverseLookup(value_agent_.key_id(), key);
 }
 
 bool MarisaTrieBFSPrefixIterator::EntryHasValue() {
   if (!found_) return false;
-  return exact_mode_ || value_agent_.key().size() == pending_length_;
+  return exact_mode_ || value_agent_.key_is_query();
 }
 
 }  // namespace i18n_input::engine::hmm

@@ -73,7 +73,10 @@ class MarisaTrieBFSIteratorBase : public BFSTrieIteratorBase<TrieSearchStatus> {
  public:
   MarisaTrieBFSIteratorBase(const MarisaTrie* trie,
                             const TrieInterface::BFSIteratorOptions& options)
-      : BFSTrieIteratorBase(options), trie_(trie) {}
+      : BFSTrieIteratorBase(options), trie_(trie) {
+    // The keys below a node are counted by their ids; a key's text is rebuilt when asked for.
+    value_agent_.set_predictive_text(false);
+  }
 
  protected:
   bool ExtendFromNode(const TextSpan& text, const Node& node, uint32_t source_level, uint32_t index,
