@@ -211,6 +211,8 @@ void BFSDictionaryStateDecoder::Collect(int vertex) {
   collect_boundary_ = context_.HardBoundaryBefore(vertex);
   iterator_->MoveToLevel(static_cast<uint32_t>(vertex));
   completion_buffer_.Clear();
+  reported_.assign(static_cast<size_t>(vertex) + 1, 0);
+  best_reported_.resize(static_cast<size_t>(vertex) + 1);
   bool has_path = false;
   for (; !iterator_->Done(); iterator_->Next()) {
     EntryData entry;
@@ -269,10 +271,30 @@ void BFSDictionaryStateDecoder::MakeState(const EntryData& entry, int vertex) {
   state.bonus_score = 0.0f;
   if (entry.complete != 0 || completion_bound_ < 0) {
     context_.AddState(state, own_score);
+    NoteReported(state.start, own_score);
   } else {
     completion_buffer_.Add(state);
-    context_.Report(state.start, vertex, own_score);
+    ReportKeptBack(state.start, vertex, own_score);
   }
+}
+
+void BFSDictionaryStateDecoder::ReportKeptBack(int start, int vertex, float own_score) {
+  const auto at = static_cast<size_t>(start);
+  if (at < reported_.size() && reported_[at] != 0 &&
+      !ScoreRanksAbove(own_score, best_reported_[at])) {
+    return;
+  }
+  context_.Report(start, vertex, own_score);
+  NoteReported(start, own_score);
+}
+
+void BFSDictionaryStateDecoder::NoteReported(int start, float own_score) {
+  const auto at = static_cast<size_t>(start);
+  if (at >= reported_.size()) return;
+  if (reported_[at] == 0 || ScoreRanksAbove(own_score, best_reported_[at])) {
+    best_reported_[at] = own_score;
+  }
+  reported_[at] = 1;
 }
 
 bool BFSDictionaryStateDecoder::ShouldPrune(int32_t /*start*/, int32_t /*end*/, float /*cost*/) {

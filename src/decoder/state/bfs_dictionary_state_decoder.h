@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "decoder/state/bfs_state_walk.h"
 #include "decoder/state/word_state_decoder.h"
@@ -105,6 +106,12 @@ class BFSDictionaryStateDecoder : public WordStateDecoder,
   // Rebuilds the path of the node and stores it for the states made along it.
   bool UpdatePath(uint64_t node, int vertex);
   void MakeState(const EntryData& entry, int vertex);
+  // Tells the recorders of a state kept back, unless a state of the same start already told
+  // them of an own score at least as good while collecting this vertex: both keep only the
+  // best score of a start and an end, so that report would change nothing.
+  void ReportKeptBack(int start, int vertex, float own_score);
+  // Notes an own score told to the recorders for a path from `start`.
+  void NoteReported(int start, float own_score);
 
   // Twice the most completions per pass; negative: no bound.
   int64_t completion_bound_;
@@ -138,6 +145,10 @@ class BFSDictionaryStateDecoder : public WordStateDecoder,
   // the iterator asks about.
   int collect_boundary_ = 0;
   BFSStatePath filter_path_;
+  // While collecting: by start vertex, whether a state was reported and the best own score
+  // reported.
+  std::vector<uint8_t> reported_;
+  std::vector<float> best_reported_;
 };
 
 }  // namespace i18n_input::engine::hmm
