@@ -17,7 +17,7 @@ const EntryData kDefaultEntry;
 MergedWordList::MergedWordList() : heads_(new uint32_t[kBuckets]) {
   std::fill_n(heads_.get(), kBuckets, kNone);
   touched_.reserve(kReserved);
-  records_.reserve(kReserved);
+  blocks_.push_back(std::make_unique<Record[]>(kReserved));
 }
 
 void MergedWordList::Clear() {
@@ -27,8 +27,11 @@ void MergedWordList::Clear() {
 }
 
 MergedWordList::Record& MergedWordList::PrepareSpare() {
-  if (size_ == records_.size()) records_.emplace_back();
-  Record& spare = records_[size_];
+  if (size_ == blocks_.size() * kReserved) {
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.push_back(std::make_unique<Record[]>(kReserved));
+  }
+  Record& spare = (*this)[size_];
   spare.entry = kDefaultEntry;
   spare.group = 0;
   spare.next = kNone;
@@ -41,14 +44,14 @@ MergedWordList::Record& MergedWordList::PrepareSpare() {
 
 uint32_t MergedWordList::AppendSpare(uint16_t fingerprint) {
   const uint32_t index = size_;
-  records_[index].next = kNone;
+  (*this)[index].next = kNone;
   if (heads_[fingerprint] == kNone) {
     touched_.push_back(fingerprint);
     heads_[fingerprint] = index;
   } else {
     uint32_t last = heads_[fingerprint];
-    while (records_[last].next != kNone) last = records_[last].next;
-    records_[last].next = index;
+    while ((*this)[last].next != kNone) last = (*this)[last].next;
+    (*this)[last].next = index;
   }
   ++size_;
   return index;
@@ -79,8 +82,9 @@ bool MergedWordList::CopyWord(const GenerationModelInterface& model, uint32_t in
                               std::string* word) {
   if (word == nullptr) return true;
   try {
-    if (!FetchWord(model, &records_[index])) return false;
-    *word = records_[index].word;
+    Record& record = (*this)[index];
+    if (!FetchWord(model, &record)) return false;
+    *word = record.word;
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -89,9 +93,9 @@ bool MergedWordList::CopyWord(const GenerationModelInterface& model, uint32_t in
 
 uint32_t MergedWordList::FindSpareWord(const GenerationModelInterface& model,
                                        uint16_t fingerprint) {
-  Record& spare = records_[size_];
-  for (uint32_t index = heads_[fingerprint]; index != kNone; index = records_[index].next) {
-    Record& record = records_[index];
+  Record& spare = (*this)[size_];
+  for (uint32_t index = heads_[fingerprint]; index != kNone; index = (*this)[index].next) {
+    Record& record = (*this)[index];
     if (record.group != spare.group || record.entry.read_only != spare.entry.read_only) continue;
     if (FetchValueId(model, &spare) && FetchValueId(model, &record) &&
         record.value_member == spare.value_member) {

@@ -5,6 +5,10 @@
 // merged, not to the table.
 //
 // Each record fetches its word at most once per merge, through the model, by the record's id.
+//
+// Records sit in blocks of `kReserved` that are never moved: a level of a breadth-first walk
+// merges tens of thousands of entries, and a list that grew by copying into ever larger arrays
+// paid for every copy and for the fresh pages of each array.
 #ifndef KEYLATTICE_MODEL_GENERATION_MERGED_WORD_LIST_H_
 #define KEYLATTICE_MODEL_GENERATION_MERGED_WORD_LIST_H_
 
@@ -47,7 +51,7 @@ class MergedWordList {
 
   void Clear();
   uint32_t size() const { return size_; }
-  Record& operator[](uint32_t index) { return records_[index]; }
+  Record& operator[](uint32_t index) { return blocks_[index / kReserved][index % kReserved]; }
 
   // The record after the last, reset to the defaults, where an entry is assembled before it is
   // known whether it starts a record of its own. May throw std::bad_alloc.
@@ -71,7 +75,7 @@ class MergedWordList {
   std::unique_ptr<uint32_t[]> heads_;
   std::vector<uint16_t> touched_;
   // Records past `size_` are spares, kept for their memory.
-  std::vector<Record> records_;
+  std::vector<std::unique_ptr<Record[]>> blocks_;
   uint32_t size_ = 0;
 };
 
