@@ -290,6 +290,33 @@ TEST(GenerationMergeTest, ExtendPopAndResetWalkTheKeys) {
   for (const Merged& record : records) EXPECT_EQ(record.entry.complete, 0);
 }
 
+// More words than a merge keeps in one block of records: each comes out once, in the order the
+// members first gave it, with both members' entries where both have it.
+TEST(GenerationMergeTest, AMergeOfThousandsOfWordsKeepsEachOnce) {
+  constexpr int kWords = 2500;
+  constexpr int kShift = 1250;
+  auto entries = [](int first) {
+    std::vector<WordEntry> list;
+    for (int i = first; i < first + kWords; ++i) {
+      const std::string n = std::to_string(10000 + i);
+      list.push_back({"a" + n, "w" + n, 1, ValueWord(3)});
+    }
+    return list;
+  };
+  GenerationFixture fixture;
+  fixture.AddDictionary("low", entries(0));
+  fixture.AddDictionary("high", entries(kShift));
+  fixture.SetMembers({{kMain, "low"}, {kMain, "high"}});
+  std::vector<std::string> expected;
+  for (int i = 0; i < kShift + kWords; ++i) expected.push_back("w" + std::to_string(10000 + i));
+  const std::vector<Merged> records = TokenRecords(fixture.Refreshed(), kPrefix, "a");
+  EXPECT_EQ(Words(records), expected);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const bool both = static_cast<int>(i) >= kShift && static_cast<int>(i) < kWords;
+    EXPECT_EQ(records[i].entry.single_source, both ? 0 : 1) << records[i].word;
+  }
+}
+
 TEST(GenerationMergeTest, PlainWordsKeepTheirIdsAndWords) {
   GenerationFixture fixture;
   fixture.AddDictionary("plain", {{"k", "word", 1, ValueWord(9, 5, 0x20)}});
