@@ -14,24 +14,28 @@ const EntryData kDefaultEntry;
 
 }  // namespace
 
-MergedWordList::MergedWordList() : heads_(new uint32_t[kBuckets]) {
-  std::fill_n(heads_.get(), kBuckets, kNone);
+MergedWordList::MergedWordList()
+    : heads_(static_cast<uint32_t*>(std::calloc(kBuckets, sizeof(uint32_t)))) {
+  if (heads_ == nullptr) throw std::bad_alloc();
   touched_.reserve(kReserved);
-  blocks_.push_back(std::make_unique<Record[]>(kReserved));
+  blocks_.emplace_back().reserve(kReserved);
 }
 
 void MergedWordList::Clear() {
-  for (const uint16_t fingerprint : touched_) heads_[fingerprint] = kNone;
+  for (const uint16_t fingerprint : touched_) SetHead(fingerprint, kNone);
   touched_.clear();
   size_ = 0;
 }
 
 MergedWordList::Record& MergedWordList::PrepareSpare() {
   if (size_ == blocks_.size() * kReserved) {
-    blocks_.reserve(blocks_.size() + 1);
-    blocks_.push_back(std::make_unique<Record[]>(kReserved));
+    std::vector<Record> block;
+    block.reserve(kReserved);
+    blocks_.push_back(std::move(block));
   }
-  Record& spare = (*this)[size_];
+  std::vector<Record>& block = blocks_[size_ / kReserved];
+  if (block.size() == size_ % kReserved) block.emplace_back();
+  Record& spare = block[size_ % kReserved];
   spare.entry = kDefaultEntry;
   spare.group = 0;
   spare.next = kNone;
@@ -45,11 +49,11 @@ MergedWordList::Record& MergedWordList::PrepareSpare() {
 uint32_t MergedWordList::AppendSpare(uint16_t fingerprint) {
   const uint32_t index = size_;
   (*this)[index].next = kNone;
-  if (heads_[fingerprint] == kNone) {
+  if (Head(fingerprint) == kNone) {
     touched_.push_back(fingerprint);
-    heads_[fingerprint] = index;
+    SetHead(fingerprint, index);
   } else {
-    uint32_t last = heads_[fingerprint];
+    uint32_t last = Head(fingerprint);
     while ((*this)[last].next != kNone) last = (*this)[last].next;
     (*this)[last].next = index;
   }
@@ -94,7 +98,7 @@ bool MergedWordList::CopyWord(const GenerationModelInterface& model, uint32_t in
 uint32_t MergedWordList::FindSpareWord(const GenerationModelInterface& model,
                                        uint16_t fingerprint) {
   Record& spare = (*this)[size_];
-  for (uint32_t index = heads_[fingerprint]; index != kNone; index = (*this)[index].next) {
+  for (uint32_t index = Head(fingerprint); index != kNone; index = (*this)[index].next) {
     Record& record = (*this)[index];
     if (record.group != spare.group || record.entry.read_only != spare.entry.read_only) continue;
     if (FetchValueId(model, &spare) && FetchValueId(model, &record) &&

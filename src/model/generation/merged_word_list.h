@@ -13,6 +13,7 @@
 #define KEYLATTICE_MODEL_GENERATION_MERGED_WORD_LIST_H_
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,17 +66,27 @@ class MergedWordList {
   bool FetchValueId(const GenerationModelInterface& model, Record* record);
   // Copies the word of record `index` (a null `word` only asks for none); false when it has none.
   bool CopyWord(const GenerationModelInterface& model, uint32_t index, std::string* word);
-  bool IsBucketEmpty(uint16_t fingerprint) const { return heads_[fingerprint] == kNone; }
+  bool IsBucketEmpty(uint16_t fingerprint) const { return Head(fingerprint) == kNone; }
   // The record of the bucket whose group, read-only flag and word equal the spare record's;
   // records without a word are passed over. Words of one member are compared by value id where
   // the member keeps them, and only fetched otherwise. kNone when there is none.
   uint32_t FindSpareWord(const GenerationModelInterface& model, uint16_t fingerprint);
 
  private:
-  std::unique_ptr<uint32_t[]> heads_;
+  struct FreeHeads {
+    void operator()(uint32_t* heads) const { std::free(heads); }
+  };
+
+  uint32_t Head(uint16_t fingerprint) const { return ~heads_[fingerprint]; }
+  void SetHead(uint16_t fingerprint, uint32_t index) { heads_[fingerprint] = ~index; }
+
+  // Kept complemented, so that the zeroed pages of a new table read as empty buckets without
+  // being written: a merge touches only the pages of the buckets it uses.
+  std::unique_ptr<uint32_t[], FreeHeads> heads_;
   std::vector<uint16_t> touched_;
   // Records past `size_` are spares, kept for their memory.
-  std::vector<std::unique_ptr<Record[]>> blocks_;
+  // Each block reserves `kReserved` records and makes them as they are first needed.
+  std::vector<std::vector<Record>> blocks_;
   uint32_t size_ = 0;
 };
 
