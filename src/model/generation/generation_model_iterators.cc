@@ -212,7 +212,7 @@ void GenerationModel::DFSManagerIterator::MergeEntry(DFSMergerIterator::Member& 
   uint16_t fingerprint;
   if (!member.iterator->GetFingerprint(&fingerprint)) {
     if (!list_.FetchWord(*model_, &spare)) return;
-    fingerprint = WordFingerprint(spare.word);
+    fingerprint = WordFingerprint(list_.WordOf(spare));
   }
   uint32_t target = MergedWordList::kNone;
   if (!list_.IsBucketEmpty(fingerprint)) {
@@ -421,7 +421,7 @@ uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(BFSMergerIterator::Member& 
   spare.entry.read_only = member.dictionary->IsReadOnly() ? 1 : 0;
   uint16_t fingerprint = 0;
   if (!member.iterator->GetFingerprint(&fingerprint) && list_.FetchWord(*model_, &spare)) {
-    fingerprint = WordFingerprint(spare.word);
+    fingerprint = WordFingerprint(list_.WordOf(spare));
   }
   if (!list_.IsBucketEmpty(fingerprint)) {
     const uint32_t found = list_.FindSpareWord(*model_, fingerprint);

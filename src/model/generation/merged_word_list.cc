@@ -64,7 +64,11 @@ uint32_t MergedWordList::AppendSpare(uint16_t fingerprint) {
 bool MergedWordList::FetchWord(const GenerationModelInterface& model, Record* record) {
   if (record->has_word) return true;
   if (record->no_word) return false;
-  if (model.GetValueById(record->entry.id, &record->word)) {
+  if (record->word_slot == kNone) {
+    words_.emplace_back();
+    record->word_slot = static_cast<uint32_t>(words_.size() - 1);
+  }
+  if (model.GetValueById(record->entry.id, &words_[record->word_slot])) {
     record->has_word = true;
   } else {
     record->no_word = true;
@@ -88,7 +92,7 @@ bool MergedWordList::CopyWord(const GenerationModelInterface& model, uint32_t in
   try {
     Record& record = (*this)[index];
     if (!FetchWord(model, &record)) return false;
-    *word = record.word;
+    *word = WordOf(record);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -106,7 +110,7 @@ uint32_t MergedWordList::FindSpareWord(const GenerationModelInterface& model,
       if (record.value_id == spare.value_id) return index;
       continue;
     }
-    if (FetchWord(model, &spare) && FetchWord(model, &record) && record.word == spare.word) {
+    if (FetchWord(model, &spare) && FetchWord(model, &record) && WordOf(record) == WordOf(spare)) {
       return index;
     }
   }

@@ -35,16 +35,18 @@ class MergedWordList {
     uint32_t group = 0;
     // The next record of the same bucket; kNone at the end.
     uint32_t next = kNone;
-    // `word` holds the word; `no_word`: the model could not give one.
-    bool has_word = false;
-    bool no_word = false;
-    std::string word;
     // The value id of the word in member `value_member`, fetched like the word: two records
     // with value ids of one member hold the same word exactly when the ids agree.
+    uint32_t value_id = 0;
+    // Where the list keeps the word of this record's place once a word was fetched there; the
+    // slot stays with the place from one merge to the next.
+    uint32_t word_slot = kNone;
+    // `WordOf` gives the word; `no_word`: the model could not give one.
+    bool has_word = false;
+    bool no_word = false;
     bool has_value_id = false;
     bool no_value_id = false;
     uint8_t value_member = 0;
-    uint32_t value_id = 0;
   };
 
   // May throw std::bad_alloc.
@@ -61,7 +63,10 @@ class MergedWordList {
   uint32_t AppendSpare(uint16_t fingerprint);
 
   // Fetches the record's word through the model unless it has it; false when there is none.
+  // May throw std::bad_alloc.
   bool FetchWord(const GenerationModelInterface& model, Record* record);
+  // The word of a record that has one.
+  const std::string& WordOf(const Record& record) const { return words_[record.word_slot]; }
   // The same for its value id.
   bool FetchValueId(const GenerationModelInterface& model, Record* record);
   // Copies the word of record `index` (a null `word` only asks for none); false when it has none.
@@ -88,6 +93,9 @@ class MergedWordList {
   // Each block reserves `kReserved` records and makes them as they are first needed.
   std::vector<std::vector<Record>> blocks_;
   uint32_t size_ = 0;
+  // The words of the records that fetched one, by word slot; kept apart from the records, which
+  // most merges compare by value id alone.
+  std::vector<std::string> words_;
 };
 
 }  // namespace i18n_input::engine::hmm
