@@ -205,6 +205,22 @@ void MarisaTrieIteratorBase::Reset() {
   stack_.clear();
 }
 
+// Most texts that a lattice search tries leave the node reached so far at their first byte; the
+// node's children settle that before the text joins the key. A key that ends inside an edge
+// label goes the whole way.
+bool MarisaTrieExactMatchIterator::Extend(const char* text, uint64_t length) {
+  if (text != nullptr && length != 0) {
+    const uint32_t node = stack_.empty() ? 0 : stack_.back().node_id;
+    const uint32_t query_pos = stack_.empty() ? 0 : stack_.back().query_pos;
+    if (query_pos == key_text_.size() &&
+        !trie_->reader().MayContinue(&agent_, node, static_cast<unsigned char>(text[0]))) {
+      found_ = false;
+      return false;
+    }
+  }
+  return MarisaTrieIteratorBase::Extend(text, length);
+}
+
 // Goes on from where the previous extension stopped.
 bool MarisaTrieExactMatchIterator::Search() {
   agent_.set_query(key_text_);
