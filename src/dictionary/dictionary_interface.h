@@ -20,6 +20,7 @@
 #include "base/registerer.h"
 #include "base/text_span.h"
 #include "dictionary/entry_id.h"
+#include "storage/framing.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
 #include "trie/lexicon_interface.h"
@@ -34,6 +35,22 @@ struct DictionaryVersion {
   uint32_t major = 0;
   uint32_t minor = 0;
 };
+
+namespace dictionary_internal {
+
+// The default readings of a payload byte and a value word from the chunk an iterator filled.
+inline bool ReadPayloadByte(bool read, const MemoryChunk& payload, uint8_t* byte) {
+  if (!read || payload.size() == 0 || payload.data() == nullptr) return false;
+  *byte = static_cast<uint8_t>(payload.data()[0]);
+  return true;
+}
+inline bool ReadValueWord(bool read, const MemoryChunk& value_data, uint64_t* word) {
+  if (!read || value_data.data() == nullptr) return false;
+  *word = LoadLittleEndianWord(value_data.data(), value_data.size());
+  return true;
+}
+
+}  // namespace dictionary_internal
 
 class DictionaryInterface {
  public:
@@ -56,6 +73,15 @@ class DictionaryInterface {
     virtual bool GetValue(std::string* value) = 0;
     virtual bool GetPayload(MemoryChunk* payload) = 0;
     virtual bool GetValueData(MemoryChunk* value_data) = 0;
+    // The payload's first byte, and the value data's first eight bytes as a little-endian word
+    // (zero-padded); false when there is no payload byte or no value data. Kinds that keep them
+    // in place read them directly; the others through `scratch`.
+    virtual bool GetPayloadByte(MemoryChunk* scratch, uint8_t* byte) {
+      return dictionary_internal::ReadPayloadByte(GetPayload(scratch), *scratch, byte);
+    }
+    virtual bool GetValueWord(MemoryChunk* scratch, uint64_t* word) {
+      return dictionary_internal::ReadValueWord(GetValueData(scratch), *scratch, word);
+    }
     // An entry id for key iterators, a value id for value iterators.
     virtual bool GetId(uint64_t* id) = 0;
     virtual bool GetFingerprint(uint16_t* fingerprint) = 0;
@@ -83,6 +109,13 @@ class DictionaryInterface {
     virtual bool GetValue(std::string* value) = 0;
     virtual bool GetPayload(MemoryChunk* payload) = 0;
     virtual bool GetValueData(MemoryChunk* value_data) = 0;
+    // As for `Iterator`.
+    virtual bool GetPayloadByte(MemoryChunk* scratch, uint8_t* byte) {
+      return dictionary_internal::ReadPayloadByte(GetPayload(scratch), *scratch, byte);
+    }
+    virtual bool GetValueWord(MemoryChunk* scratch, uint64_t* word) {
+      return dictionary_internal::ReadValueWord(GetValueData(scratch), *scratch, word);
+    }
     virtual bool GetId(uint64_t* id) = 0;
     virtual bool GetFingerprint(uint16_t* fingerprint) = 0;
     virtual bool HasValue() = 0;

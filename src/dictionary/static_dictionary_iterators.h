@@ -40,6 +40,15 @@ class KeyCursor : public Interface {
     uint32_t value_id;
     return CurrentValueId(&value_id) && dictionary_->GetValueData(value_id, value_data);
   }
+  // Read in place, without a chunk.
+  bool GetPayloadByte(MemoryChunk* /*scratch*/, uint8_t* byte) override {
+    uint32_t entry;
+    return CurrentEntry(&entry) && dictionary_->GetEntryPayloadByte(entry, byte);
+  }
+  bool GetValueWord(MemoryChunk* /*scratch*/, uint64_t* word) override {
+    uint32_t value_id;
+    return CurrentValueId(&value_id) && dictionary_->GetValueWord(value_id, word);
+  }
   bool GetId(uint64_t* id) override {
     uint32_t key_id;
     if (!trie_iterator_->GetId(&key_id)) return false;

@@ -39,6 +39,15 @@ void StoreUnaligned(char* bytes, T value) {
   std::memcpy(bytes, &value, sizeof(value));
 }
 
+// The first `n` bytes at `bytes`, at most 8, as a little-endian word; missing bytes count as zero.
+inline uint64_t LoadLittleEndianWord(const char* bytes, uint64_t n) {
+  unsigned char word_bytes[sizeof(uint64_t)] = {};
+  std::memcpy(word_bytes, bytes, n < sizeof(word_bytes) ? n : sizeof(word_bytes));
+  uint64_t word = 0;
+  for (size_t i = sizeof(word_bytes); i-- > 0;) word = word << 8 | word_bytes[i];
+  return word;
+}
+
 // The longest type name that an image may carry.
 inline constexpr uint64_t kMaxTypeNameLength = 128;
 

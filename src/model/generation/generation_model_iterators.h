@@ -120,10 +120,12 @@ class GenerationModel::ManagerIteratorBase {
   template <typename Member>
   Contribution ReadContribution(Member& member, bool with_entry_score) {
     const ContributionReader reader{&model_->quantizer(), key_mode_, model_->user_word_attribute()};
-    const bool has_payload = with_entry_score && member.iterator->GetPayload(&payload_);
-    const bool has_value_data = member.iterator->GetValueData(&value_data_);
-    return reader.Read(member.kind, has_payload ? &payload_ : nullptr,
-                       has_value_data ? &value_data_ : nullptr);
+    uint8_t payload_byte = 0;
+    const bool has_payload =
+        with_entry_score && member.iterator->GetPayloadByte(&payload_, &payload_byte);
+    uint64_t value_word = 0;
+    if (!member.iterator->GetValueWord(&value_data_, &value_word)) value_word = 0;
+    return reader.Read(member.kind, has_payload ? &payload_byte : nullptr, value_word);
   }
 
   void Score(EntryData* record) const {
