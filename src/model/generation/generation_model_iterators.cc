@@ -94,10 +94,12 @@ bool GenerationModel::DFSMergerIterator::Extend(uint32_t category, const char* b
       extended |= member.iterator->Extend(bytes, length);
     }
   }
-  if (extended) ++depth_;
+  // The position is read only after an extension: one that failed leaves it as it was.
+  if (!extended) return false;
+  ++depth_;
   current_ = 0;
   SkipForward();
-  return extended;
+  return true;
 }
 
 bool GenerationModel::DFSMergerIterator::Pop() {
