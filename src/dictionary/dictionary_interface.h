@@ -36,6 +36,17 @@ struct DictionaryVersion {
   uint32_t minor = 0;
 };
 
+// The id, fingerprint, payload byte and value word of one entry, as the iterators' getters of
+// those names give them; a value word of 0 when there is no value data.
+struct DictionaryEntryFields {
+  uint64_t id = 0;
+  uint64_t value_word = 0;
+  uint16_t fingerprint = 0;
+  uint8_t payload_byte = 0;
+  bool has_fingerprint = false;
+  bool has_payload_byte = false;
+};
+
 namespace dictionary_internal {
 
 // The default readings of a payload byte and a value word from the chunk an iterator filled.
@@ -50,6 +61,16 @@ inline bool ReadValueWord(bool read, const MemoryChunk& value_data, uint64_t* wo
   return true;
 }
 
+// The default `ReadEntry`: the four getters in turn.
+template <typename Iterator>
+bool ReadEntryFields(Iterator& iterator, MemoryChunk* scratch, DictionaryEntryFields* fields) {
+  if (!iterator.GetId(&fields->id)) return false;
+  fields->has_fingerprint = iterator.GetFingerprint(&fields->fingerprint);
+  fields->has_payload_byte = iterator.GetPayloadByte(scratch, &fields->payload_byte);
+  if (!iterator.GetValueWord(scratch, &fields->value_word)) fields->value_word = 0;
+  return true;
+}
+
 }  // namespace dictionary_internal
 
 class DictionaryInterface {
@@ -57,6 +78,8 @@ class DictionaryInterface {
   // Match kinds of the depth-first iterators and of `BFSIteratorOptions::type`.
   static constexpr uint32_t kExactMatch = TrieInterface::kExactMatch;
   static constexpr uint32_t kPrefixMatch = TrieInterface::kPrefixMatch;
+
+  using EntryFields = DictionaryEntryFields;
 
   // A depth-first cursor over the keys (or the value strings) that equal, or start with, the text
   // accumulated by `Extend`. A key iterator stands on one entry at a time: all entries of one key,
@@ -85,6 +108,11 @@ class DictionaryInterface {
     // An entry id for key iterators, a value id for value iterators.
     virtual bool GetId(uint64_t* id) = 0;
     virtual bool GetFingerprint(uint16_t* fingerprint) = 0;
+    // What a merge reads of the current entry, in one call: false when there is no id, and then
+    // nothing else is read.
+    virtual bool ReadEntry(MemoryChunk* scratch, DictionaryEntryFields* fields) {
+      return dictionary_internal::ReadEntryFields(*this, scratch, fields);
+    }
     virtual bool Done() = 0;
     virtual void Next() = 0;
     // Forgets the search text.
@@ -118,6 +146,9 @@ class DictionaryInterface {
     }
     virtual bool GetId(uint64_t* id) = 0;
     virtual bool GetFingerprint(uint16_t* fingerprint) = 0;
+    virtual bool ReadEntry(MemoryChunk* scratch, DictionaryEntryFields* fields) {
+      return dictionary_internal::ReadEntryFields(*this, scratch, fields);
+    }
     virtual bool HasValue() = 0;
     virtual void Next() = 0;
     virtual bool Done() = 0;
