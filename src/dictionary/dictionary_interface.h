@@ -20,6 +20,7 @@
 #include "base/registerer.h"
 #include "base/text_span.h"
 #include "dictionary/entry_id.h"
+#include "storage/framing.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
 #include "trie/lexicon_interface.h"
@@ -35,11 +36,50 @@ struct DictionaryVersion {
   uint32_t minor = 0;
 };
 
+// The id, fingerprint, payload byte and value word of one entry, as the iterators' getters of
+// those names give them; a value word of 0 when there is no value data.
+struct DictionaryEntryFields {
+  uint64_t id = 0;
+  uint64_t value_word = 0;
+  uint16_t fingerprint = 0;
+  uint8_t payload_byte = 0;
+  bool has_fingerprint = false;
+  bool has_payload_byte = false;
+};
+
+namespace dictionary_internal {
+
+// The default readings of a payload byte and a value word from the chunk an iterator filled.
+inline bool ReadPayloadByte(bool read, const MemoryChunk& payload, uint8_t* byte) {
+  if (!read || payload.size() == 0 || payload.data() == nullptr) return false;
+  *byte = static_cast<uint8_t>(payload.data()[0]);
+  return true;
+}
+inline bool ReadValueWord(bool read, const MemoryChunk& value_data, uint64_t* word) {
+  if (!read || value_data.data() == nullptr) return false;
+  *word = LoadLittleEndianWord(value_data.data(), value_data.size());
+  return true;
+}
+
+// The default `ReadEntry`: the four getters in turn.
+template <typename Iterator>
+bool ReadEntryFields(Iterator& iterator, MemoryChunk* scratch, DictionaryEntryFields* fields) {
+  if (!iterator.GetId(&fields->id)) return false;
+  fields->has_fingerprint = iterator.GetFingerprint(&fields->fingerprint);
+  fields->has_payload_byte = iterator.GetPayloadByte(scratch, &fields->payload_byte);
+  if (!iterator.GetValueWord(scratch, &fields->value_word)) fields->value_word = 0;
+  return true;
+}
+
+}  // namespace dictionary_internal
+
 class DictionaryInterface {
  public:
   // Match kinds of the depth-first iterators and of `BFSIteratorOptions::type`.
   static constexpr uint32_t kExactMatch = TrieInterface::kExactMatch;
   static constexpr uint32_t kPrefixMatch = TrieInterface::kPrefixMatch;
+
+  using EntryFields = DictionaryEntryFields;
 
   // A depth-first cursor over the keys (or the value strings) that equal, or start with, the text
   // accumulated by `Extend`. A key iterator stands on one entry at a time: all entries of one key,
@@ -56,9 +96,23 @@ class DictionaryInterface {
     virtual bool GetValue(std::string* value) = 0;
     virtual bool GetPayload(MemoryChunk* payload) = 0;
     virtual bool GetValueData(MemoryChunk* value_data) = 0;
+    // The payload's first byte, and the value data's first eight bytes as a little-endian word
+    // (zero-padded); false when there is no payload byte or no value data. Kinds that keep them
+    // in place read them directly; the others through `scratch`.
+    virtual bool GetPayloadByte(MemoryChunk* scratch, uint8_t* byte) {
+      return dictionary_internal::ReadPayloadByte(GetPayload(scratch), *scratch, byte);
+    }
+    virtual bool GetValueWord(MemoryChunk* scratch, uint64_t* word) {
+      return dictionary_internal::ReadValueWord(GetValueData(scratch), *scratch, word);
+    }
     // An entry id for key iterators, a value id for value iterators.
     virtual bool GetId(uint64_t* id) = 0;
     virtual bool GetFingerprint(uint16_t* fingerprint) = 0;
+    // What a merge reads of the current entry, in one call: false when there is no id, and then
+    // nothing else is read.
+    virtual bool ReadEntry(MemoryChunk* scratch, DictionaryEntryFields* fields) {
+      return dictionary_internal::ReadEntryFields(*this, scratch, fields);
+    }
     virtual bool Done() = 0;
     virtual void Next() = 0;
     // Forgets the search text.
@@ -83,8 +137,18 @@ class DictionaryInterface {
     virtual bool GetValue(std::string* value) = 0;
     virtual bool GetPayload(MemoryChunk* payload) = 0;
     virtual bool GetValueData(MemoryChunk* value_data) = 0;
+    // As for `Iterator`.
+    virtual bool GetPayloadByte(MemoryChunk* scratch, uint8_t* byte) {
+      return dictionary_internal::ReadPayloadByte(GetPayload(scratch), *scratch, byte);
+    }
+    virtual bool GetValueWord(MemoryChunk* scratch, uint64_t* word) {
+      return dictionary_internal::ReadValueWord(GetValueData(scratch), *scratch, word);
+    }
     virtual bool GetId(uint64_t* id) = 0;
     virtual bool GetFingerprint(uint16_t* fingerprint) = 0;
+    virtual bool ReadEntry(MemoryChunk* scratch, DictionaryEntryFields* fields) {
+      return dictionary_internal::ReadEntryFields(*this, scratch, fields);
+    }
     virtual bool HasValue() = 0;
     virtual void Next() = 0;
     virtual bool Done() = 0;

@@ -284,6 +284,12 @@ bool StaticDictionary::GetEntryPayload(uint32_t entry, MemoryChunk* payload) con
   return true;
 }
 
+bool StaticDictionary::GetEntryPayloadByte(uint32_t entry, uint8_t* byte) const {
+  if (!loaded_ || header_.value_only != 0 || entry >= header_.num_entries) return false;
+  *byte = static_cast<uint8_t>(payloads_.data()[entry]);
+  return true;
+}
+
 bool StaticDictionary::GetValueFingerprint(uint32_t value_id, uint16_t* fingerprint) const {
   if (!loaded_ || header_.has_fingerprints == 0 || value_id >= value_trie_->GetNumKeys()) {
     return false;

@@ -105,9 +105,14 @@ class StaticDictionary : public DictionaryInterface {
   bool GetEntryValueId(uint32_t entry, uint32_t* value_id) const;
   // A null `payload` only asks whether the entry exists.
   bool GetEntryPayload(uint32_t entry, MemoryChunk* payload) const;
+  bool GetEntryPayloadByte(uint32_t entry, uint8_t* byte) const;
   bool GetValueFingerprint(uint32_t value_id, uint16_t* fingerprint) const;
   bool GetValueString(uint32_t value_id, std::string* value) const;
   bool GetValueData(uint32_t value_id, MemoryChunk* value_data) const;
+  // The value data's first eight bytes as a little-endian word, zero-padded.
+  bool GetValueWord(uint32_t value_id, uint64_t* word) const {
+    return loaded_ && value_trie_->GetValueWord(value_id, 0, word);
+  }
 
   bool loaded() const { return loaded_; }
   const Header& header() const { return header_; }

@@ -40,6 +40,15 @@ class KeyCursor : public Interface {
     uint32_t value_id;
     return CurrentValueId(&value_id) && dictionary_->GetValueData(value_id, value_data);
   }
+  // Read in place, without a chunk.
+  bool GetPayloadByte(MemoryChunk* /*scratch*/, uint8_t* byte) override {
+    uint32_t entry;
+    return CurrentEntry(&entry) && dictionary_->GetEntryPayloadByte(entry, byte);
+  }
+  bool GetValueWord(MemoryChunk* /*scratch*/, uint64_t* word) override {
+    uint32_t value_id;
+    return CurrentValueId(&value_id) && dictionary_->GetValueWord(value_id, word);
+  }
   bool GetId(uint64_t* id) override {
     uint32_t key_id;
     if (!trie_iterator_->GetId(&key_id)) return false;
@@ -49,6 +58,22 @@ class KeyCursor : public Interface {
   bool GetFingerprint(uint16_t* fingerprint) override {
     uint32_t value_id;
     return CurrentValueId(&value_id) && dictionary_->GetValueFingerprint(value_id, fingerprint);
+  }
+  // The entry and its value id are looked up once for all four.
+  bool ReadEntry(MemoryChunk* /*scratch*/, DictionaryEntryFields* fields) override {
+    if (!GetId(&fields->id)) return false;
+    uint32_t entry;
+    uint32_t value_id;
+    const bool has_entry = CurrentEntry(&entry);
+    const bool has_value_id = has_entry && CurrentValueId(&value_id);
+    fields->has_payload_byte =
+        has_entry && dictionary_->GetEntryPayloadByte(entry, &fields->payload_byte);
+    fields->has_fingerprint =
+        has_value_id && dictionary_->GetValueFingerprint(value_id, &fields->fingerprint);
+    if (!has_value_id || !dictionary_->GetValueWord(value_id, &fields->value_word)) {
+      fields->value_word = 0;
+    }
+    return true;
   }
   bool Done() override { return trie_iterator_->Done(); }
   void Next() override {

@@ -16,6 +16,7 @@
 #ifndef KEYLATTICE_STORAGE_FRAMING_H_
 #define KEYLATTICE_STORAGE_FRAMING_H_
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -37,6 +38,19 @@ T LoadUnaligned(const char* bytes) {
 template <typename T>
 void StoreUnaligned(char* bytes, T value) {
   std::memcpy(bytes, &value, sizeof(value));
+}
+
+// The first `n` bytes at `bytes`, at most 8, as a little-endian word; missing bytes count as zero.
+inline uint64_t LoadLittleEndianWord(const char* bytes, uint64_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= sizeof(uint64_t)) return LoadUnaligned<uint64_t>(bytes);
+  }
+  const uint64_t length = n < sizeof(uint64_t) ? n : sizeof(uint64_t);
+  uint64_t word = 0;
+  for (uint64_t i = 0; i < length; ++i) {
+    word |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  }
+  return word;
 }
 
 // The longest type name that an image may carry.

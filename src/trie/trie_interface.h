@@ -18,6 +18,7 @@
 
 #include "base/callback.h"
 #include "base/text_span.h"
+#include "storage/framing.h"
 #include "storage/memory_chunk.h"
 #include "storage/persister.h"
 
@@ -210,6 +211,14 @@ class TrieInterface {
     MemoryChunk value;
     if (!GetValue(id, value_index, &value) || value.size() < sizeof(uint32_t)) return false;
     std::memcpy(out, value.data(), sizeof(uint32_t));
+    return true;
+  }
+  // The first eight bytes of a value as a little-endian word, zero-padded when it is shorter, for
+  // kinds that can read them in place; false where GetValue fails.
+  virtual bool GetValueWord(uint32_t id, uint64_t value_index, uint64_t* out) const {
+    MemoryChunk value;
+    if (!GetValue(id, value_index, &value)) return false;
+    *out = value.data() != nullptr ? LoadLittleEndianWord(value.data(), value.size()) : 0;
     return true;
   }
   // Exact match.

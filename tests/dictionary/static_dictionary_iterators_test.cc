@@ -69,6 +69,52 @@ TEST_P(StaticDictionaryIteratorTest, KeyIteratorsStepThroughEachKeysEntries) {
   EXPECT_FALSE(prefix->Extend("x", 1));
 }
 
+// The payload byte, the value word and the fields of a merge are read in place; they must be
+// what the chunks and the getters give.
+TEST_P(StaticDictionaryIteratorTest, ReadsEntryFieldsInPlace) {
+  auto prefix = dictionary_->NewKeyIterator(DictionaryInterface::kPrefixMatch);
+  ASSERT_TRUE(prefix->Extend("a", 1));
+  MemoryChunk scratch;
+  uint8_t byte = 0;
+  uint64_t word = 0;
+  ASSERT_TRUE(prefix->GetPayloadByte(&scratch, &byte));
+  EXPECT_EQ(byte, 1);
+  ASSERT_TRUE(prefix->GetValueWord(&scratch, &word));
+  EXPECT_EQ(word, uint64_t{'d'} | uint64_t{'1'} << 8);
+  for (int entries = 0; !prefix->Done(); prefix->Next(), ++entries) {
+    ASSERT_LT(entries, 5);
+    MemoryChunk payload, data;
+    ASSERT_TRUE(prefix->GetPayload(&payload));
+    ASSERT_TRUE(prefix->GetPayloadByte(&scratch, &byte));
+    EXPECT_EQ(byte, static_cast<uint8_t>(payload.data()[0]));
+    const bool has_data = prefix->GetValueData(&data);
+    ASSERT_EQ(prefix->GetValueWord(&scratch, &word), has_data);
+    if (has_data) {
+      EXPECT_EQ(word, LoadLittleEndianWord(data.data(), data.size()));
+    }
+    DictionaryEntryFields fields;
+    uint64_t id = 0;
+    uint16_t fingerprint = 0;
+    ASSERT_TRUE(prefix->ReadEntry(&scratch, &fields));
+    ASSERT_TRUE(prefix->GetId(&id));
+    EXPECT_EQ(fields.id, id);
+    EXPECT_EQ(fields.has_fingerprint, prefix->GetFingerprint(&fingerprint));
+    if (fields.has_fingerprint) {
+      EXPECT_EQ(fields.fingerprint, fingerprint);
+    }
+    EXPECT_TRUE(fields.has_payload_byte);
+    EXPECT_EQ(fields.payload_byte, byte);
+    EXPECT_EQ(fields.value_word, has_data ? word : 0);
+  }
+  ASSERT_TRUE(prefix->Pop());
+  EXPECT_FALSE(prefix->GetPayloadByte(&scratch, &byte));
+  EXPECT_FALSE(prefix->GetValueWord(&scratch, &word));
+  DictionaryEntryFields fields;
+  EXPECT_EQ(prefix->ReadEntry(&scratch, &fields), prefix->GetId(nullptr));
+  EXPECT_FALSE(fields.has_payload_byte);
+  EXPECT_EQ(fields.value_word, 0u);
+}
+
 TEST_P(StaticDictionaryIteratorTest, PopAndResetLeaveNoEntry) {
   auto iterator = dictionary_->NewKeyIterator(DictionaryInterface::kPrefixMatch);
   ASSERT_TRUE(iterator->Extend("a", 1));

@@ -106,7 +106,8 @@ std::string RandomKey(std::mt19937& random, int alphabet, int max_length, bool z
   return key;
 }
 
-// Key sets with short keys over few letters, long shared tails and zero bytes.
+// Key sets with short keys over few letters, long shared tails, zero bytes, and nodes with many
+// children.
 std::vector<std::string> RandomKeys(uint32_t seed, int kind) {
   std::mt19937 random(seed);
   std::set<std::string> keys;
@@ -121,6 +122,9 @@ std::vector<std::string> RandomKeys(uint32_t seed, int kind) {
         break;
       case 1:
         keys.insert(RandomKey(random, 3, 6, false) + tails[random() % tails.size()]);
+        break;
+      case 3:
+        keys.insert(RandomKey(random, 60, 3, false) + RandomKey(random, 2, 4, false));
         break;
       default:
         keys.insert(RandomKey(random, 3, 12, true));
@@ -219,12 +223,13 @@ TEST(MarisaImageTest, AgreesWithTheLibraryOnRandomKeySets) {
 }
 
 // A lattice search extends one node by many bytes in turn, resuming one agent at the node each
-// time; the answers must be the library's for the whole texts.
+// time; the answers must be the library's for the whole texts, and a byte that the node's
+// children turn away must be one that no key goes on with.
 TEST(MarisaImageTest, ResumedLookupsFromOneNodeAgreeWithFreshOnes) {
   const int configs[] = {MARISA_LABEL_ORDER, MARISA_WEIGHT_ORDER | 3 | MARISA_TINY_CACHE,
                          MARISA_LABEL_ORDER | static_cast<int>(MARISA_BINARY_TAIL)};
   uint32_t seed = 100;
-  for (int kind = 0; kind < 3; ++kind) {
+  for (int kind = 0; kind < 4; ++kind) {
     for (int flags : configs) {
       SCOPED_TRACE(testing::Message() << "kind " << kind << ", flags " << std::hex << flags);
       const std::vector<std::string> keys = RandomKeys(++seed, kind);
@@ -259,6 +264,11 @@ TEST(MarisaImageTest, ResumedLookupsFromOneNodeAgreeWithFreshOnes) {
             ASSERT_EQ(image.resumable_lookup(&resumed), expected) << text;
             if (expected == MarisaImage::kKey) {
               ASSERT_EQ(resumed.key_id(), library.key().id()) << text;
+            }
+            if (pos == prefix.size() && rest.size() == 1) {
+              ASSERT_EQ(image.MayContinue(&resumed, node, static_cast<unsigned char>(byte)),
+                        expected != MarisaImage::kNoMatch)
+                  << text;
             }
           }
         }

@@ -1,7 +1,5 @@
 #include "model/generation/contribution.h"
 
-#include <algorithm>
-
 #include "base/crc.h"
 #include "model/generation/generation_model.h"
 
@@ -9,35 +7,22 @@ namespace i18n_input::engine::hmm {
 namespace {
 
 constexpr uint32_t kAttributeMask = 0xffffff;
-constexpr uint64_t kValueDataBytes = 8;
-
-uint64_t ReadValueWord(const MemoryChunk* value_data) {
-  if (value_data == nullptr || value_data->data() == nullptr) return 0;
-  const uint64_t length = std::min<uint64_t>(value_data->size(), kValueDataBytes);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(value_data->data());
-  uint64_t word = 0;
-  for (uint64_t i = 0; i < length; ++i) word |= uint64_t{bytes[i]} << (8 * i);
-  return word;
-}
 
 }  // namespace
 
-Contribution ContributionReader::Read(uint32_t kind, const MemoryChunk* payload,
-                                      const MemoryChunk* value_data) const {
+Contribution ContributionReader::Read(uint32_t kind, const uint8_t* payload_byte,
+                                      uint64_t value_word) const {
   Contribution contribution;
-  if (payload != nullptr && payload->size() != 0 && payload->data() != nullptr) {
-    contribution.entry_score = NegatedLevel(static_cast<uint8_t>(payload->data()[0]));
-  }
+  if (payload_byte != nullptr) contribution.entry_score = NegatedLevel(*payload_byte);
   const bool user = kind == GenerationModel::kUser;
   if (key_mode && (user || kind == GenerationModel::kSecondary)) {
     if (user) contribution.attribute = user_word_attribute;
     return contribution;
   }
-  const uint64_t word = ReadValueWord(value_data);
-  contribution.value_score = NegatedLevel(word & 0xff);
-  contribution.attribute = static_cast<uint32_t>(word >> 8) & kAttributeMask;
-  contribution.flags = static_cast<uint8_t>(word >> 32);
-  contribution.second_attribute = static_cast<uint32_t>(word >> 40) & kAttributeMask;
+  contribution.value_score = NegatedLevel(value_word & 0xff);
+  contribution.attribute = static_cast<uint32_t>(value_word >> 8) & kAttributeMask;
+  contribution.flags = static_cast<uint8_t>(value_word >> 32);
+  contribution.second_attribute = static_cast<uint32_t>(value_word >> 40) & kAttributeMask;
   if (user) contribution.attribute = user_word_attribute;
   return contribution;
 }

@@ -37,9 +37,10 @@ struct ContributionReader {
   bool key_mode;
   uint32_t user_word_attribute;
 
-  // `payload` is null when the entry score is not asked for, or the entry has no payload;
-  // `value_data` is null when the entry has none.
-  Contribution Read(uint32_t kind, const MemoryChunk* payload, const MemoryChunk* value_data) const;
+  // `payload_byte` is null when the entry score is not asked for, or the entry has no payload;
+  // `value_word` is the value data's first eight bytes (little-endian, zero-padded), 0 when the
+  // entry has none.
+  Contribution Read(uint32_t kind, const uint8_t* payload_byte, uint64_t value_word) const;
 
   float NegatedLevel(uint32_t index) const { return 0.0f - quantizer->Dequantize(index); }
 };

@@ -94,10 +94,12 @@ bool GenerationModel::DFSMergerIterator::Extend(uint32_t category, const char* b
       extended |= member.iterator->Extend(bytes, length);
     }
   }
-  if (extended) ++depth_;
+  // The position is read only after an extension: one that failed leaves it as it was.
+  if (!extended) return false;
+  ++depth_;
   current_ = 0;
   SkipForward();
-  return extended;
+  return true;
 }
 
 bool GenerationModel::DFSMergerIterator::Pop() {
@@ -201,16 +203,16 @@ void GenerationModel::DFSManagerIterator::Merge() {
 }
 
 void GenerationModel::DFSManagerIterator::MergeEntry(DFSMergerIterator::Member& member) {
-  uint64_t inner_id;
-  if (!member.iterator->GetId(&inner_id)) return;
+  DictionaryEntryFields fields;
+  if (!member.iterator->ReadEntry(&payload_, &fields)) return;
   MergedWordList::Record& spare = list_.PrepareSpare();
   EntryData& entry = spare.entry;
-  entry.id = MakeId(inner_id, member.index);
+  entry.id = MakeId(fields.id, member.index);
   entry.complete = members_.match_type() == DictionaryInterface::kExactMatch ? 1 : 0;
   entry.read_only = member.dictionary->IsReadOnly() ? 1 : 0;
 
-  uint16_t fingerprint;
-  if (!member.iterator->GetFingerprint(&fingerprint)) {
+  uint16_t fingerprint = fields.fingerprint;
+  if (!fields.has_fingerprint) {
     if (!list_.FetchWord(*model_, &spare)) return;
     fingerprint = WordFingerprint(list_.WordOf(spare));
   }
@@ -228,7 +230,7 @@ void GenerationModel::DFSManagerIterator::MergeEntry(DFSMergerIterator::Member& 
              MemberOf(list_[target].entry.id) != MemberOf(id)) {
     list_[target].entry.single_source = 0;
   }
-  const Contribution contribution = ReadContribution(member, /*with_entry_score=*/true);
+  const Contribution contribution = ContributionOf(member.kind, fields);
   MergeContribution(member.kind, key_mode_, id, contribution, complete, read_only,
                     &list_[target].entry);
 }

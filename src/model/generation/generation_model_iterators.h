@@ -119,11 +119,20 @@ class GenerationModel::ManagerIteratorBase {
   // The contribution of the entry the member stands on; without the entry score unless asked.
   template <typename Member>
   Contribution ReadContribution(Member& member, bool with_entry_score) {
-    const ContributionReader reader{&model_->quantizer(), key_mode_, model_->user_word_attribute()};
-    const bool has_payload = with_entry_score && member.iterator->GetPayload(&payload_);
-    const bool has_value_data = member.iterator->GetValueData(&value_data_);
-    return reader.Read(member.kind, has_payload ? &payload_ : nullptr,
-                       has_value_data ? &value_data_ : nullptr);
+    uint8_t payload_byte = 0;
+    const bool has_payload =
+        with_entry_score && member.iterator->GetPayloadByte(&payload_, &payload_byte);
+    uint64_t value_word = 0;
+    if (!member.iterator->GetValueWord(&value_data_, &value_word)) value_word = 0;
+    return Reader().Read(member.kind, has_payload ? &payload_byte : nullptr, value_word);
+  }
+  // The same from the fields of an entry that were read already, with the entry score.
+  Contribution ContributionOf(uint32_t kind, const DictionaryEntryFields& fields) const {
+    return Reader().Read(kind, fields.has_payload_byte ? &fields.payload_byte : nullptr,
+                         fields.value_word);
+  }
+  ContributionReader Reader() const {
+    return {&model_->quantizer(), key_mode_, model_->user_word_attribute()};
   }
 
   void Score(EntryData* record) const {

@@ -1,10 +1,17 @@
-// The children of the nodes that an agent's lookups passed last, filed by the first byte of their
-// labels. A lattice search extends one node by many bytes in turn, going deeper and coming back
-// between them: with a table per node each step is one probe instead of a scan of the children,
-// and a link's first byte is restored once instead of once a step.
+// The children of the nodes that an agent's lookups passed, filed by the first byte of their
+// labels. A lattice search extends the same nodes by many texts, key after key, and most texts
+// leave a node at their first byte: with the node's children at hand each step is one probe
+// instead of a select and a scan, and a link's first byte is restored once instead of once a
+// step.
+//
+// Most nodes have a few children. Their first bytes sit in a small record, and thousands of
+// records in a set-associative cache that grows with the agent's use. A node with more children,
+// or whose children's first bytes don't tell them apart (a damaged image), is marked in its record
+// and gets a table by byte from a smaller cache of its own.
 #ifndef KEYLATTICE_TRIE_MARISA_MARISA_CHILD_TABLES_H_
 #define KEYLATTICE_TRIE_MARISA_MARISA_CHILD_TABLES_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,15 +19,18 @@
 
 namespace i18n_input::engine::hmm {
 
+// The children of a node with many: child index by first byte.
 struct MarisaChildTable {
   // The most children a table holds. A sound node has one child at most for each first byte; a
   // node with all 256 is searched without a table.
   static constexpr uint32_t kMaxChildren = 255;
   static constexpr uint8_t kNoChild = 0;
+  static constexpr uint32_t kNoNode = ~uint32_t{0};
 
   bool is_link(unsigned char byte) const { return (link_bytes[byte / 64] >> (byte % 64)) & 1; }
   void set_link(unsigned char byte) { link_bytes[byte / 64] |= uint64_t{1} << (byte % 64); }
 
+  uint32_t node = kNoNode;
   uint32_t first = 0;  // the node id of the first child
   uint32_t count = 0;
   // The link children are filed; until then only the one-byte labels are.
@@ -34,58 +44,116 @@ struct MarisaChildTable {
   std::vector<uint32_t> links;
 };
 
-// A few tables, the one that served least recently making room for a new node. They describe one
-// mapping of one image; a lookup in another forgets them all.
+// The children of one node: their first label bytes by child index, for a node with few children
+// whose first bytes all differ; otherwise only how the node is searched.
+struct MarisaChildRecord {
+  static constexpr uint32_t kMaxChildren = 11;
+  static constexpr int kNotFound = -1;
+  // Never a node id: ids are below 2^31.
+  static constexpr uint32_t kNoNode = ~uint32_t{0};
+  // Never a table's index.
+  static constexpr uint8_t kNoTable = 0xff;
+  // How the node's children are searched.
+  enum Kind : uint8_t {
+    kBytes,  // by `bytes`
+    kTable,  // by a `MarisaChildTable`
+    kScan,   // by a scan of the image: too many children for a table
+  };
+
+  // The index of the child whose label starts with `byte`; kNotFound when none does.
+  int Find(unsigned char byte) const {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (bytes[i] == byte) return static_cast<int>(i);
+    }
+    return kNotFound;
+  }
+  bool is_link(int index) const { return (links >> index) & 1; }
+
+  uint32_t node = kNoNode;
+  uint32_t first = 0;  // the node id of the first child
+  uint16_t links = 0;  // bit i: child i is entered through a link
+  uint8_t count = 0;
+  Kind kind = kBytes;
+  // kTable: the node's wide table, while that is still the node's.
+  uint8_t table = kNoTable;
+  std::array<uint8_t, kMaxChildren> bytes{};
+};
+
+// The tables of the nodes with many children, in turn: a new node's table takes the place of the
+// oldest once all are made. A node's record names its table, which is the node's as long as it
+// names the node.
+class MarisaWideTables {
+ public:
+  void Clear() {
+    for (MarisaChildTable& table : tables_) table.node = MarisaChildRecord::kNoNode;
+  }
+  // Table `index` when it is `node`'s; null otherwise.
+  MarisaChildTable* Find(uint8_t index, uint32_t node) {
+    if (index >= tables_.size() || tables_[index].node != node) return nullptr;
+    return &tables_[index];
+  }
+  // A table for the caller to fill for `node`, and its index; null when memory runs out.
+  MarisaChildTable* Reuse(uint32_t node, uint8_t* index);
+
+ private:
+  // Enough for the nodes with many children that a pinyin search passes from key to key.
+  static constexpr size_t kTables = 128;
+
+  std::vector<MarisaChildTable> tables_;
+  size_t next_ = 0;
+};
+
+// The records of many nodes and the tables of a few; they describe one mapping of one image, and
+// a lookup in another forgets them all.
 class MarisaChildTables {
  public:
-  MarisaChildTables() { nodes_.fill(kNoNode); }
+  MarisaChildTables() : records_(size_t{kWays} << kInitialSetBits) {}
 
-  // The table of `node` in the image mapping `mapping`, or null when none is kept.
-  MarisaChildTable* Find(uint64_t mapping, uint32_t node) {
-    if (mapping != mapping_) {
-      nodes_.fill(kNoNode);
-      mapping_ = mapping;
-      return nullptr;
-    }
-    if (nodes_[last_] == node) return Served(last_);
-    for (size_t i = 0; i < kTables; ++i) {
-      if (nodes_[i] == node) return Served(i);
+  // Forgets everything unless it describes `mapping`.
+  void Bind(uint64_t mapping) {
+    if (mapping == mapping_) return;
+    mapping_ = mapping;
+    for (MarisaChildRecord& record : records_) record = MarisaChildRecord();
+    wide_.Clear();
+  }
+  // The record of `node`, or null when none is kept.
+  MarisaChildRecord* Find(uint32_t node) {
+    MarisaChildRecord* set = SetOf(node);
+    for (uint32_t way = 0; way < kWays; ++way) {
+      if (set[way].node == node) return Promote(set, way);
     }
     return nullptr;
   }
-
-  // An empty table for `node`, in place of the stalest one, for the caller to fill; it is the
-  // node's table once `Keep` is called with it.
-  MarisaChildTable* Reuse() {
-    size_t stalest = 0;
-    for (size_t i = 1; i < kTables; ++i) {
-      if (used_[i] < used_[stalest]) stalest = i;
-    }
-    nodes_[stalest] = kNoNode;
-    return &tables_[stalest];
-  }
-  void Keep(MarisaChildTable* table, uint32_t node) {
-    const auto i = static_cast<size_t>(table - tables_.data());
-    nodes_[i] = node;
-    Served(i);
-  }
+  // Keeps the record, in place of the least recently used one of its set.
+  MarisaChildRecord* Add(const MarisaChildRecord& record);
+  MarisaWideTables& wide() { return wide_; }
 
  private:
-  static constexpr size_t kTables = 16;
-  static constexpr uint32_t kNoNode = ~uint32_t{0};  // never a node id: ids are below 2^31
+  static constexpr uint32_t kWays = 4;
+  // From 16 sets to 2048: 8192 records, what a pinyin search passes over many keys, in under
+  // 200 KiB.
+  static constexpr uint32_t kInitialSetBits = 4;
+  static constexpr uint32_t kMaxSetBits = 11;
 
-  MarisaChildTable* Served(size_t i) {
-    used_[i] = ++clock_;
-    last_ = i;
-    return &tables_[i];
+  MarisaChildRecord* SetOf(uint32_t node) {
+    // Sibling ids are consecutive: a multiplicative hash spreads them over the sets.
+    const uint32_t set = (node * 0x9e3779b1u) >> (32 - set_bits_);
+    return &records_[size_t{set} * kWays];
   }
+  // Moves way `way` of the set to the front, the most recently used place.
+  static MarisaChildRecord* Promote(MarisaChildRecord* set, uint32_t way) {
+    if (way != 0) std::rotate(set, set + way, set + way + 1);
+    return set;
+  }
+  // Doubles the sets, keeping the records.
+  void Grow();
 
   uint64_t mapping_ = 0;
-  std::array<uint32_t, kTables> nodes_;
-  std::array<uint64_t, kTables> used_{};
-  std::array<MarisaChildTable, kTables> tables_;
-  uint64_t clock_ = 0;
-  size_t last_ = 0;
+  std::vector<MarisaChildRecord> records_;
+  uint32_t set_bits_ = kInitialSetBits;  // log2 of the number of sets
+  // Records added since the cache last grew; it grows once they pass its size.
+  uint64_t added_ = 0;
+  MarisaWideTables wide_;
 };
 
 }  // namespace i18n_input::engine::hmm

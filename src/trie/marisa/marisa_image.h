@@ -76,6 +76,11 @@ class MarisaImage {
   // The key id of node (query id) when a key ends there.
   bool node_key_id(MarisaAgent* agent) const;
 
+  // False when no key goes on from node `node` with `byte`, so that a lookup resumed there with a
+  // query whose next byte is `byte` finds nothing; true also when that can't be settled at once.
+  // Asks the agent's child tables, for searches that try many texts at one node.
+  bool MayContinue(MarisaAgent* agent, uint32_t node, unsigned char byte) const;
+
  private:
   // No node: never an id, since ids are below 2^31.
   static constexpr uint32_t kNoNode = ~uint32_t{0};
@@ -170,12 +175,21 @@ class MarisaImage {
   // FindChild by the image's cache and a scan of the node's children, one-byte labels first.
   bool ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,
                     uint32_t* partial_child) const;
-  // FindChild by the agent's table of the node's children.
+  // FindChild by the agent's record, or table, of the node's children.
+  bool FindInRecord(const MarisaChildRecord& record, std::string_view query, uint32_t* node,
+                    uint32_t* pos, uint32_t* partial_child) const;
   bool FindInTable(MarisaChildTable& table, std::string_view query, uint32_t* node, uint32_t* pos,
                    uint32_t* partial_child) const;
-  // The agent's table of the node's children, made when it has none; null on damage and for a
-  // node with more children than a table holds.
-  MarisaChildTable* ChildTableOf(uint32_t node, MarisaAgent* agent) const;
+  // The agent's record of the node's children, made when it has none; null on damage.
+  MarisaChildRecord* ChildRecordOf(uint32_t node, MarisaAgent* agent) const;
+  // Fills the record of a node's children; false on damage.
+  bool RecordChildren(uint32_t node, MarisaChildRecord* record) const;
+  // The agent's table of the children of a node whose record sends it to one, made when it has
+  // none.
+  MarisaChildTable* ChildTableOf(MarisaChildRecord& record, MarisaAgent* agent) const;
+  // The table's slot of the byte, with the links filed first when the byte finds no one-byte
+  // label.
+  uint8_t SlotOf(MarisaChildTable& table, unsigned char byte) const;
   // Files the first bytes of the table's link children.
   void FileLinks(MarisaChildTable& table) const;
   // How a child's link text met the query: whole, in part (the search ends there), or not at

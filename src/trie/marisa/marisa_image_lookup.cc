@@ -1,7 +1,9 @@
 // Exact walks down the image: the look-up of a whole key, and the resumable look-up by which the
 // lattice searches extend a node by one text after another.
+#include <array>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "trie/marisa/marisa_image.h"
 
@@ -11,11 +13,33 @@ bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* po
                             uint32_t* partial_child, MarisaAgent* agent) const {
   *partial_child = kNoNode;
   if (agent != nullptr) {
-    if (MarisaChildTable* table = ChildTableOf(*node, agent)) {
-      return FindInTable(*table, query, node, pos, partial_child);
+    if (MarisaChildRecord* record = ChildRecordOf(*node, agent)) {
+      if (record->kind == MarisaChildRecord::kBytes) {
+        return FindInRecord(*record, query, node, pos, partial_child);
+      }
+      if (record->kind == MarisaChildRecord::kTable) {
+        if (MarisaChildTable* table = ChildTableOf(*record, agent)) {
+          return FindInTable(*table, query, node, pos, partial_child);
+        }
+      }
     }
   }
   return ScanChildren(query, node, pos, partial_child);
+}
+
+bool MarisaImage::MayContinue(MarisaAgent* agent, uint32_t node, unsigned char byte) const {
+  // A lookup resumed at a node that isn't there finds nothing either.
+  if (num_keys() == 0 || node >= num_nodes()) return false;
+  MarisaChildRecord* record = ChildRecordOf(node, agent);
+  if (record == nullptr) return true;
+  if (record->kind == MarisaChildRecord::kBytes) {
+    return record->Find(byte) != MarisaChildRecord::kNotFound;
+  }
+  if (record->kind == MarisaChildRecord::kTable) {
+    MarisaChildTable* table = ChildTableOf(*record, agent);
+    return table == nullptr || SlotOf(*table, byte) != MarisaChildTable::kNoChild;
+  }
+  return true;
 }
 
 bool MarisaImage::ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,
@@ -65,11 +89,7 @@ bool MarisaImage::ScanChildren(std::string_view query, uint32_t* node, uint32_t*
 bool MarisaImage::FindInTable(MarisaChildTable& table, std::string_view query, uint32_t* node,
                               uint32_t* pos, uint32_t* partial_child) const {
   const auto byte = static_cast<unsigned char>(query[*pos]);
-  uint8_t slot = table.slot[byte];
-  if (slot == MarisaChildTable::kNoChild && !table.links_filed) {
-    FileLinks(table);
-    slot = table.slot[byte];
-  }
+  const uint8_t slot = SlotOf(table, byte);
   if (slot == MarisaChildTable::kNoChild) return false;
   const uint32_t index = slot - 1u;
   const uint32_t id = table.first + index;
@@ -81,24 +101,96 @@ bool MarisaImage::FindInTable(MarisaChildTable& table, std::string_view query, u
   return MatchChild(query, id, table.links[index], node, pos, partial_child) == LinkMatch::kWhole;
 }
 
-MarisaChildTable* MarisaImage::ChildTableOf(uint32_t node, MarisaAgent* agent) const {
-  if (agent->child_tables_ == nullptr) agent->child_tables_ = std::make_unique<MarisaChildTables>();
-  MarisaChildTables& tables = *agent->child_tables_;
-  if (MarisaChildTable* table = tables.Find(mapping_, node)) return table;
-  Children children;
-  if (!ChildrenOf(node, &children) || children.count > MarisaChildTable::kMaxChildren) {
-    return nullptr;
+uint8_t MarisaImage::SlotOf(MarisaChildTable& table, unsigned char byte) const {
+  if (table.slot[byte] == MarisaChildTable::kNoChild && !table.links_filed) FileLinks(table);
+  return table.slot[byte];
+}
+
+// The same answers as FindInTable, for a node whose children's first bytes all differ.
+bool MarisaImage::FindInRecord(const MarisaChildRecord& record, std::string_view query,
+                               uint32_t* node, uint32_t* pos, uint32_t* partial_child) const {
+  const int index = record.Find(static_cast<unsigned char>(query[*pos]));
+  if (index == MarisaChildRecord::kNotFound) return false;
+  const uint32_t id = record.first + static_cast<uint32_t>(index);
+  if (!record.is_link(index)) {
+    *node = id;
+    ++*pos;
+    return true;
   }
+  uint32_t link;
+  return LinkOf(levels_[0], id, &link) &&
+         MatchChild(query, id, link, node, pos, partial_child) == LinkMatch::kWhole;
+}
+
+MarisaChildRecord* MarisaImage::ChildRecordOf(uint32_t node, MarisaAgent* agent) const {
+  if (agent->child_tables_ == nullptr) {
+    try {
+      agent->child_tables_ = std::make_unique<MarisaChildTables>();
+    } catch (const std::bad_alloc&) {
+      return nullptr;  // the children are scanned
+    }
+  }
+  MarisaChildTables& tables = *agent->child_tables_;
+  tables.Bind(mapping_);
+  if (MarisaChildRecord* record = tables.Find(node)) return record;
+  MarisaChildRecord record;
+  if (!RecordChildren(node, &record)) return nullptr;
+  return tables.Add(record);
+}
+
+bool MarisaImage::RecordChildren(uint32_t node, MarisaChildRecord* record) const {
   const Level& top = levels_[0];
-  MarisaChildTable* table = tables.Reuse();
-  table->first = children.first;
-  table->count = children.count;
+  // A leaf has no run of ones after its zero: its record turns every byte away.
+  const uint64_t zero = top.louds.Select0(node);
+  if (zero == BitVector::kNotFound) return false;
+  Children children{0, 0};
+  if (top.louds.Get(zero + 1) && !ChildrenAt(node, zero + 1, &children)) return false;
+  record->node = node;
+  record->first = children.first;
+  if (children.count > MarisaChildTable::kMaxChildren) {
+    record->kind = MarisaChildRecord::kScan;
+    return true;
+  }
+  record->kind = MarisaChildRecord::kTable;
+  record->count = static_cast<uint8_t>(children.count);
+  if (children.count > MarisaChildRecord::kMaxChildren) return true;
+  // Bytes that two children share, and links whose text can't be read, are left to the table,
+  // which settles them as a scan of the children does.
+  std::array<uint64_t, 4> seen{};
+  uint16_t links = 0;
+  for (uint32_t index = 0; index < children.count; ++index) {
+    const uint32_t id = children.first + index;
+    unsigned char byte = top.bases[id];
+    if (top.link.Get(id)) {
+      uint32_t link;
+      if (!LinkOf(top, id, &link) || !FirstLinkByte(link, &byte)) return true;
+      links |= static_cast<uint16_t>(1u << index);
+    }
+    uint64_t& word = seen[byte / 64];
+    const uint64_t bit = uint64_t{1} << (byte % 64);
+    if ((word & bit) != 0) return true;
+    word |= bit;
+    record->bytes[index] = byte;
+  }
+  record->links = links;
+  record->kind = MarisaChildRecord::kBytes;
+  return true;
+}
+
+MarisaChildTable* MarisaImage::ChildTableOf(MarisaChildRecord& record, MarisaAgent* agent) const {
+  MarisaWideTables& tables = agent->child_tables_->wide();
+  if (MarisaChildTable* table = tables.Find(record.table, record.node)) return table;
+  const Level& top = levels_[0];
+  MarisaChildTable* table = tables.Reuse(record.node, &record.table);
+  if (table == nullptr) return nullptr;
+  table->first = record.first;
+  table->count = record.count;
   table->links_filed = true;
   table->slot.fill(MarisaChildTable::kNoChild);
   table->link_bytes.fill(0);
   // One-byte labels are filed at once, links when a byte finds no one-byte label.
-  for (uint32_t index = 0; index < children.count; ++index) {
-    const uint32_t id = children.first + index;
+  for (uint32_t index = 0; index < table->count; ++index) {
+    const uint32_t id = table->first + index;
     if (top.link.Get(id)) {
       table->links_filed = false;
       continue;
@@ -106,7 +198,6 @@ MarisaChildTable* MarisaImage::ChildTableOf(uint32_t node, MarisaAgent* agent) c
     uint8_t& slot = table->slot[top.bases[id]];
     if (slot == MarisaChildTable::kNoChild) slot = static_cast<uint8_t>(index + 1);
   }
-  tables.Keep(table, node);
   return table;
 }
 

@@ -105,6 +105,14 @@ bool MarisaTrie::GetValueU32(uint32_t id, uint64_t /*value_index*/, uint32_t* ou
   return true;
 }
 
+bool MarisaTrie::GetValueWord(uint32_t id, uint64_t /*value_index*/, uint64_t* out) const {
+  if (!loaded_ || id >= reader_.num_keys() || value_size_ == 0) return false;
+  const uint64_t offset = uint64_t{id} * value_size_;
+  if (offset > values_.size() || values_.size() - offset < value_size_) return false;
+  *out = LoadLittleEndianWord(values_.data() + offset, value_size_);
+  return true;
+}
+
 bool MarisaTrie::Lookup(const char* key, uint64_t length, uint32_t* id) const {
   if (!loaded_ || (key == nullptr && length != 0)) return false;
   return reader_.Lookup(std::string_view(key, length), id);
@@ -203,6 +211,22 @@ void MarisaTrieIteratorBase::Reset() {
   found_ = false;
   key_text_.clear();
   stack_.clear();
+}
+
+// Most texts that a lattice search tries leave the node reached so far at their first byte; the
+// node's children settle that before the text joins the key. A key that ends inside an edge
+// label goes the whole way.
+bool MarisaTrieExactMatchIterator::Extend(const char* text, uint64_t length) {
+  if (text != nullptr && length != 0) {
+    const uint32_t node = stack_.empty() ? 0 : stack_.back().node_id;
+    const uint32_t query_pos = stack_.empty() ? 0 : stack_.back().query_pos;
+    if (query_pos == key_text_.size() &&
+        !trie_->reader().MayContinue(&agent_, node, static_cast<unsigned char>(text[0]))) {
+      found_ = false;
+      return false;
+    }
+  }
+  return MarisaTrieIteratorBase::Extend(text, length);
 }
 
 // Goes on from where the previous extension stopped.

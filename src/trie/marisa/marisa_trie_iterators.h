@@ -50,6 +50,7 @@ class MarisaTrieIteratorBase : public TrieInterface::Iterator {
 class MarisaTrieExactMatchIterator final : public MarisaTrieIteratorBase {
  public:
   using MarisaTrieIteratorBase::MarisaTrieIteratorBase;
+  bool Extend(const char* text, uint64_t length) override;
   void Next() override { found_ = false; }
 
  private:
