@@ -221,7 +221,7 @@ void DictionaryStateDecoder::TokenLatticeMatcherDelegate::AddStates(
 DictionaryStateDecoder::DictionaryStateDecoder(const StateDecodingContext& context,
                                                const GenerationModelInterface* generation_model,
                                                const StateDecoderOptions& options)
-    : WordStateDecoder(context, options),
+    : WordStateDecoder(context, options, kDictionaryStateType),
       delegate_(std::make_unique<TokenLatticeMatcherDelegate>(this)) {
   SetGenerationModel(generation_model);
 }
