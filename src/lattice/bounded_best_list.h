@@ -39,17 +39,12 @@ class BoundedBestList {
   }
 
   // Offers an item: kept while there is room, afterwards only when it ranks above the worst
-  // counted item, which it displaces. Copies the item before anything changes, so a failed
-  // copy leaves the list as it was.
+  // counted item, which it displaces. An item refused by a full list costs one comparison; a
+  // kept one is copied before anything changes, so a failed copy leaves the list as it was.
   void Add(const T& item) {
-    T copy = item;
     const size_t capacity = size_t{limit_} + 1;
-    if (items_.size() == capacity && !heap_ordered_) {
-      std::make_heap(items_.begin(), items_.begin() + limit_, Comparator());
-      heap_ordered_ = true;
-    }
     if (items_.size() < capacity) {
-      items_.push_back(std::move(copy));
+      items_.push_back(item);
       heap_ordered_ = false;
       if (items_.size() == capacity) {
         std::make_heap(items_.begin(), items_.end(), Comparator());
@@ -58,7 +53,12 @@ class BoundedBestList {
       }
       return;
     }
-    if (!Comparator()(copy, items_[0])) return;
+    if (!heap_ordered_) {
+      std::make_heap(items_.begin(), items_.begin() + limit_, Comparator());
+      heap_ordered_ = true;
+    }
+    if (!Comparator()(item, items_[0])) return;
+    T copy = item;  // `item` may be one of the items moved below
     // The worst counted item goes to the spare slot, the newcomer takes its place and sinks.
     items_[limit_] = std::move(items_[0]);
     items_[0] = std::move(copy);

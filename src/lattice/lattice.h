@@ -64,6 +64,12 @@ class Lattice {
     const int start = edge.start;
     const int end = edge.end;
     if (start < 0 || end <= start || end >= kNoVertex) return false;
+    // An edge between two vertices that an edge already joins changes only the list of its end,
+    // which holds its storage already: the many words read along one path of tokens come here.
+    if (static_cast<size_t>(end) < lists_.size() && lists_[end] && adjacent_.Test(end, start)) {
+      lists_[end]->Add(edge);
+      return true;
+    }
     try {
       // Everything that allocates comes first, so a failure changes nothing that shows.
       if (lists_.size() <= static_cast<size_t>(end)) lists_.resize(end + 1);
