@@ -141,15 +141,15 @@ class CandidateList {
   void AddCollectedCandidates(int32_t v);
   // True when the candidate was appended or replaced one; false when it was merged into one or
   // dropped. The second form is given the candidate's duplicate key.
-  bool AddCandidate(Candidate candidate, float score);
-  bool AddCandidate(Candidate candidate, float score, uint16_t key);
-  bool MergeCandidate(Candidate* existing, Candidate candidate, float score);
+  bool AddCandidate(Candidate&& candidate, float score);
+  bool AddCandidate(Candidate&& candidate, float score, uint16_t key);
+  bool MergeCandidate(Candidate* existing, Candidate&& candidate, float score);
   // A list for a new Viterbi candidate, kept in the sequence lists; and its return when the
   // candidate was merged or dropped.
   TokenSequenceList* NewSequenceList();
   void DropLastSequenceList();
   // Replaces a candidate, which keeps its duplicate mark.
-  void Overwrite(Candidate* existing, Candidate candidate);
+  void Overwrite(Candidate* existing, Candidate&& candidate);
   void ComputeTokenStart(Candidate* candidate, bool long_enough);
   uint16_t GetCandidateKey(Candidate* candidate);
   void HandToTwiddler();

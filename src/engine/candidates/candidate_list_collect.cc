@@ -156,12 +156,12 @@ uint16_t CandidateList::GetCandidateKey(Candidate* candidate) {
   return WordFingerprint(TextOf(candidate));
 }
 
-bool CandidateList::AddCandidate(Candidate candidate, float score) {
+bool CandidateList::AddCandidate(Candidate&& candidate, float score) {
   const uint16_t key = GetCandidateKey(&candidate);
   return AddCandidate(std::move(candidate), score, key);
 }
 
-bool CandidateList::AddCandidate(Candidate candidate, float score, uint16_t key) {
+bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t key) {
   std::vector<int32_t>& entries = key_index_[key];
   std::vector<int32_t> duplicates;
   // Oldest first, then from the newest back.
@@ -208,13 +208,13 @@ bool CandidateList::AddCandidate(Candidate candidate, float score, uint16_t key)
   return true;
 }
 
-void CandidateList::Overwrite(Candidate* existing, Candidate candidate) {
+void CandidateList::Overwrite(Candidate* existing, Candidate&& candidate) {
   const bool duplicated = existing->duplicated();
   *existing = std::move(candidate);
   if (duplicated) existing->set_duplicated(true);
 }
 
-bool CandidateList::MergeCandidate(Candidate* existing, Candidate candidate, float score) {
+bool CandidateList::MergeCandidate(Candidate* existing, Candidate&& candidate, float score) {
   if (existing->IsSequence()) {
     if (candidate.IsSequence()) {
       const std::span<const DecodingState* const> states = candidate.GetStates();
