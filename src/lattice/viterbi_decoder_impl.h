@@ -115,6 +115,8 @@ class ViterbiDecoderImpl {
   std::vector<NodeTable> completion_;       // by vertex; vertex 0's is never used
   int32_t last_vertex_ = 0;
   NodeList results_;  // scratch of GetNBest
+  // State lists of paths that a caller's result no longer holds, kept for the next results.
+  std::vector<std::vector<const Edge*>> spare_states_;
 };
 
 template <typename Edge>
@@ -336,8 +338,19 @@ void ViterbiDecoderImpl<Edge>::GetNBest(int32_t vertex, std::vector<NBestPath<Ed
   const std::span<Node> best = results_.ReorderCounted();
   std::sort(best.begin(), best.end(), NodeRanksAbove());
   // The paths of an earlier call keep their memory: a caller that reuses `out` allocates nothing,
-  // and each path allocates once.
-  out->resize(best.size());
+  // and each path allocates once. Paths beyond this call's count lend their storage to the
+  // spare lists, from which a later call of more paths takes it back.
+  while (out->size() > best.size()) {
+    spare_states_.push_back(std::move(out->back().states));
+    out->pop_back();
+  }
+  while (out->size() < best.size()) {
+    out->emplace_back();
+    if (!spare_states_.empty()) {
+      out->back().states = std::move(spare_states_.back());
+      spare_states_.pop_back();
+    }
+  }
   for (size_t i = 0; i < best.size(); ++i) {
     NBestPath<Edge>& path = (*out)[i];
     path.score = best[i].score;
