@@ -7,21 +7,29 @@
 namespace i18n_input::engine::hmm {
 
 void CompositionFirstTokenScoreProvider::OnCompositionChanged(const CompositionManager& manager) {
-  tokens_.clear();
+  for (CompositionToken& token : tokens_) token.known = false;
   try {
     for (const Segment& segment : manager.segments()) {
-      for (const Token& token : segment.tokens) tokens_[token.end] = {token.start, token.source};
+      for (const Token& token : segment.tokens) {
+        if (token.end < 0) continue;  // no edge ends there
+        const size_t end = static_cast<size_t>(token.end);
+        if (tokens_.size() <= end) tokens_.resize(end + 1);
+        CompositionToken& kept = tokens_[end];
+        kept.known = true;
+        kept.start = token.start;
+        kept.source = token.source;
+      }
     }
   } catch (const std::bad_alloc&) {
-    tokens_.clear();
+    for (CompositionToken& token : tokens_) token.known = false;
     LOG(ERROR) << "Out of memory remembering the composition's tokens";
   }
 }
 
 float CompositionFirstTokenScoreProvider::GetScore(const TokenEdge& edge) const {
-  const auto it = tokens_.find(edge.end);
-  if (it == tokens_.end()) return 0.0f;
-  const CompositionToken& token = it->second;
+  if (edge.end < 0 || static_cast<size_t>(edge.end) >= tokens_.size()) return 0.0f;
+  const CompositionToken& token = tokens_[static_cast<size_t>(edge.end)];
+  if (!token.known) return 0.0f;
   return token.start == edge.start && token.source == edge.output ? kCompositionBonus : 0.0f;
 }
 

@@ -5,7 +5,7 @@
 #define KEYLATTICE_ENGINE_COMPOSITION_FIRST_TOKEN_SCORE_PROVIDER_H_
 
 #include <cstdint>
-#include <map>
+#include <vector>
 
 #include "decoder/token/token_edge.h"
 #include "engine/candidates/token_candidate_strategy_score_provider.h"
@@ -30,12 +30,14 @@ class CompositionFirstTokenScoreProvider : public TokenCandidateStrategyScorePro
   // What is remembered of a composition token: copies, so that nothing dangles once the
   // composition goes.
   struct CompositionToken {
+    bool known = false;
     int32_t start = 0;
     TokenValue source;
   };
 
-  // By end vertex.
-  std::map<int32_t, CompositionToken> tokens_;
+  // By end vertex, for the vertices of the composition; the entries keep their memory from one
+  // composition to the next.
+  std::vector<CompositionToken> tokens_;
 };
 
 }  // namespace i18n_input::engine::hmm

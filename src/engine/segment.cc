@@ -1,6 +1,7 @@
 #include "engine/segment.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace i18n_input::engine::hmm {
@@ -38,11 +39,25 @@ bool Segment::IsTokenFullyMatched() const {
 }
 
 void TokenSequenceList::AddSequence(std::span<const DecodingState* const> sequence, float score) {
-  best_score_ = sequences_.empty() ? score : std::max(best_score_, score);
-  sequences_.emplace_back(sequence.begin(), sequence.end());
+  TokenSequence copy;
+  if (!spare_sequences_.empty()) {
+    copy = std::move(spare_sequences_.back());
+    spare_sequences_.pop_back();
+  }
+  copy.assign(sequence.begin(), sequence.end());
+  sequences_.push_back(std::move(copy));
+  best_score_ = sequences_.size() == 1 ? score : std::max(best_score_, score);
 }
 
 void TokenSequenceList::Clear() {
+  try {
+    while (!sequences_.empty()) {
+      spare_sequences_.push_back(std::move(sequences_.back()));
+      sequences_.pop_back();
+    }
+  } catch (const std::bad_alloc&) {
+    // Not kept, then: the rest is freed.
+  }
   sequences_.clear();
   best_score_ = 0.0f;
 }

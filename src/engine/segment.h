@@ -91,6 +91,8 @@ class TokenSequenceList {
 
  private:
   std::vector<TokenSequence> sequences_;
+  // The storage of cleared sequences, for the next ones.
+  std::vector<TokenSequence> spare_sequences_;
   float best_score_ = 0.0f;
 };
 

@@ -39,17 +39,12 @@ class BoundedBestList {
   }
 
   // Offers an item: kept while there is room, afterwards only when it ranks above the worst
-  // counted item, which it displaces. Copies the item before anything changes, so a failed
-  // copy leaves the list as it was.
+  // counted item, which it displaces. An item refused by a full list costs one comparison; a
+  // kept one is copied before anything changes, so a failed copy leaves the list as it was.
   void Add(const T& item) {
-    T copy = item;
     const size_t capacity = size_t{limit_} + 1;
-    if (items_.size() == capacity && !heap_ordered_) {
-      std::make_heap(items_.begin(), items_.begin() + limit_, Comparator());
-      heap_ordered_ = true;
-    }
     if (items_.size() < capacity) {
-      items_.push_back(std::move(copy));
+      items_.push_back(item);
       heap_ordered_ = false;
       if (items_.size() == capacity) {
         std::make_heap(items_.begin(), items_.end(), Comparator());
@@ -58,11 +53,15 @@ class BoundedBestList {
       }
       return;
     }
-    if (!Comparator()(copy, items_[0])) return;
+    if (!heap_ordered_) {
+      std::make_heap(items_.begin(), items_.begin() + limit_, Comparator());
+      heap_ordered_ = true;
+    }
+    if (!Comparator()(item, items_[0])) return;
+    T copy = item;  // `item` may be one of the items moved below
     // The worst counted item goes to the spare slot, the newcomer takes its place and sinks.
     items_[limit_] = std::move(items_[0]);
-    items_[0] = std::move(copy);
-    SiftDown(0, limit_);
+    SinkFromTop(std::move(copy), limit_);
   }
 
   // Removes the worst counted items while more than `keep` are counted and `drop`(worst item)
@@ -90,19 +89,27 @@ class BoundedBestList {
   }
 
  private:
-  // Restores the heap over the first n entries after entry i ranked too high.
-  void SiftDown(size_t i, size_t n) {
+  // Puts `item` at the top of the heap over the first n entries, whose top is free, and lets it
+  // sink below every child that ranks below it (the worse child first). Each step moves one
+  // child up into the free place, so the item itself is written once, where it comes to rest.
+  void SinkFromTop(T item, size_t n) {
     const Comparator ranks_above;
+    size_t hole = 0;
     for (;;) {
-      size_t worst = i;
-      const size_t left = 2 * i + 1;
+      const T* worst = &item;
+      size_t worst_index = hole;
+      const size_t left = 2 * hole + 1;
       const size_t right = left + 1;
-      if (left < n && ranks_above(items_[worst], items_[left])) worst = left;
-      if (right < n && ranks_above(items_[worst], items_[right])) worst = right;
-      if (worst == i) return;
-      std::swap(items_[i], items_[worst]);
-      i = worst;
+      if (left < n && ranks_above(*worst, items_[left])) {
+        worst = &items_[left];
+        worst_index = left;
+      }
+      if (right < n && ranks_above(*worst, items_[right])) worst_index = right;
+      if (worst_index == hole) break;
+      items_[hole] = std::move(items_[worst_index]);
+      hole = worst_index;
     }
+    items_[hole] = std::move(item);
   }
 
   std::vector<T, Allocator> items_;

@@ -32,6 +32,8 @@ namespace i18n_input::engine::lib::lattice {
 
 // Stands for no vertex, or for the default vertex where an operation says so.
 inline constexpr int kNoVertex = 32767;
+// The change stamp of a vertex without edges (see Lattice::GetChangeStamp).
+inline constexpr uint64_t kNoStamp = 0;
 // The most edges one vertex may show: every visible position fits a signed 16-bit index.
 inline constexpr uint32_t kMaxEdgesPerVertex = 32767;
 
@@ -64,12 +66,23 @@ class Lattice {
     const int start = edge.start;
     const int end = edge.end;
     if (start < 0 || end <= start || end >= kNoVertex) return false;
+    // An edge between two vertices that an edge already joins changes only the list of its end,
+    // which holds its storage already: the many words read along one path of tokens come here.
+    if (static_cast<size_t>(end) < lists_.size() && lists_[end] && adjacent_.Test(end, start)) {
+      lists_[end]->Add(edge);
+      stamps_[end] = ++last_stamp_;
+      return true;
+    }
     try {
       // Everything that allocates comes first, so a failure changes nothing that shows.
-      if (lists_.size() <= static_cast<size_t>(end)) lists_.resize(end + 1);
+      if (lists_.size() <= static_cast<size_t>(end)) {
+        stamps_.resize(end + 1, kNoStamp);
+        lists_.resize(end + 1);
+      }
       if (!lists_[end]) lists_[end] = NewList();
       GrowReachability(end);
       lists_[end]->Add(edge);
+      stamps_[end] = ++last_stamp_;
     } catch (const std::bad_alloc&) {
       LOG(ERROR) << "Out of memory adding a lattice edge ending at " << end;
       return false;
@@ -102,8 +115,15 @@ class Lattice {
   // is given up, so the next insertion into a full list arranges it anew.
   std::span<Edge> ReorderEdges(int v) {
     const EdgeList* list = ListAt(v);
-    return list ? lists_[v]->ReorderCounted() : std::span<Edge>();
+    if (!list) return std::span<Edge>();
+    stamps_[v] = ++last_stamp_;
+    return lists_[v]->ReorderCounted();
   }
+
+  // A value that changes whenever what vertex v shows may have changed (an edge offered, the
+  // edges reordered, the vertex dropped), so that a reader can tell that it already read these
+  // edges in this order. Never repeats for one lattice; kNoStamp for a vertex without edges.
+  uint64_t GetChangeStamp(int v) const { return ListAt(v) != nullptr ? stamps_[v] : kNoStamp; }
 
   // One more than the highest end vertex added; 0 for an empty lattice.
   int vertex_count() const { return vertex_count_; }
@@ -173,6 +193,7 @@ class Lattice {
   // Moves the list of vertex v to the spare lists (or frees it when even that fails).
   void DropList(size_t v) {
     if (!lists_[v]) return;
+    stamps_[v] = kNoStamp;
     try {
       spare_lists_.push_back(std::move(lists_[v]));
     } catch (const std::bad_alloc&) {
@@ -203,6 +224,8 @@ class Lattice {
 
   std::vector<std::unique_ptr<EdgeList>> lists_;        // by end vertex; null without edges
   std::vector<std::unique_ptr<EdgeList>> spare_lists_;  // dropped lists, kept for reuse
+  std::vector<uint64_t> stamps_;                        // by end vertex, beside lists_
+  uint64_t last_stamp_ = kNoStamp;
   VertexBitRows reach_;
   VertexBitRows adjacent_;
   std::vector<int16_t> smallest_start_;
@@ -272,6 +295,7 @@ void Lattice<Edge, Comparator>::Truncate(int v) {
   const size_t keep = static_cast<size_t>(v);
   for (size_t u = keep; u < lists_.size(); ++u) DropList(u);
   lists_.resize(std::min(lists_.size(), keep));
+  stamps_.resize(lists_.size());
   reach_.CutRows(keep);
   adjacent_.CutRows(keep);
   if (smallest_start_.size() > keep) smallest_start_.resize(keep);

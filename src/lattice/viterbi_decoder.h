@@ -74,8 +74,10 @@ class ViterbiDecoder {
   // The best paths ending at `vertex`, best first, from its finalized tables.
   virtual void GetNBest(int32_t vertex, std::vector<NBestPath<Edge>>* out) {
     if (out == nullptr) return;
-    out->clear();
-    if (!impl_) return;
+    if (!impl_) {
+      out->clear();
+      return;
+    }
     try {
       impl_->GetNBest(vertex, out);
     } catch (const std::bad_alloc&) {

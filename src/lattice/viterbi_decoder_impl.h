@@ -102,6 +102,8 @@ class ViterbiDecoderImpl {
   void Prune(NodeTable* table, float* bound) const;
   void Sort(NodeTable* table, bool by_history) const;
   void Insert(NodeTable* table, const Node& node) const;
+  // Gives `out` exactly `count` paths, keeping the storage of the paths it drops.
+  void ResizeResults(size_t count, std::vector<NBestPath<Edge>>* out);
 
   int32_t maximum_vertex_;
   int32_t history_length_ = 1;
@@ -115,6 +117,8 @@ class ViterbiDecoderImpl {
   std::vector<NodeTable> completion_;       // by vertex; vertex 0's is never used
   int32_t last_vertex_ = 0;
   NodeList results_;  // scratch of GetNBest
+  // State lists of paths that a caller's result no longer holds, kept for the next results.
+  std::vector<std::vector<const Edge*>> spare_states_;
 };
 
 template <typename Edge>
@@ -315,7 +319,7 @@ void ViterbiDecoderImpl<Edge>::FinalizeNodeTables(int32_t vertex) {
 template <typename Edge>
 void ViterbiDecoderImpl<Edge>::GetNBest(int32_t vertex, std::vector<NBestPath<Edge>>* out) {
   if (vertex <= 0 || vertex > last_vertex_) {
-    out->clear();
+    ResizeResults(0, out);
     return;
   }
   const NodeTable& regular = regular_[vertex];
@@ -323,7 +327,7 @@ void ViterbiDecoderImpl<Edge>::GetNBest(int32_t vertex, std::vector<NBestPath<Ed
   uint32_t count = regular.sorted ? std::min(nbest_size_, regular.nbest.count()) : 0;
   if (completion.sorted) count = std::min(nbest_size_, count + completion.nbest.count());
   if (count == 0) {
-    out->clear();
+    ResizeResults(0, out);
     return;
   }
   results_.Reset(count);
@@ -335,9 +339,7 @@ void ViterbiDecoderImpl<Edge>::GetNBest(int32_t vertex, std::vector<NBestPath<Ed
   }
   const std::span<Node> best = results_.ReorderCounted();
   std::sort(best.begin(), best.end(), NodeRanksAbove());
-  // The paths of an earlier call keep their memory: a caller that reuses `out` allocates nothing,
-  // and each path allocates once.
-  out->resize(best.size());
+  ResizeResults(best.size(), out);
   for (size_t i = 0; i < best.size(); ++i) {
     NBestPath<Edge>& path = (*out)[i];
     path.score = best[i].score;
@@ -346,6 +348,24 @@ void ViterbiDecoderImpl<Edge>::GetNBest(int32_t vertex, std::vector<NBestPath<Ed
     path.states.resize(length);
     for (const Node* node = &best[i]; node->state != nullptr; node = node->prev) {
       path.states[--length] = node->state;
+    }
+  }
+}
+
+// The paths of an earlier call keep their memory: a caller that reuses `out` allocates nothing,
+// and each path allocates once. Paths beyond this call's count lend their storage to the spare
+// lists, from which a later call of more paths takes it back.
+template <typename Edge>
+void ViterbiDecoderImpl<Edge>::ResizeResults(size_t count, std::vector<NBestPath<Edge>>* out) {
+  while (out->size() > count) {
+    spare_states_.push_back(std::move(out->back().states));
+    out->pop_back();
+  }
+  while (out->size() < count) {
+    out->emplace_back();
+    if (!spare_states_.empty()) {
+      out->back().states = std::move(spare_states_.back());
+      spare_states_.pop_back();
     }
   }
 }

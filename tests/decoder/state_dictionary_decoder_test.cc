@@ -1,5 +1,6 @@
 // The dictionary state decoders over the pinyin and Latin fixtures: which words a backward
 // search of the token lattice finds, and which paths its arbiter refuses.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,57 @@ TEST_F(PinyinStates, FindsEveryWordAlongEveryPathEndingAtEachVertex) {
     uint16_t key = 0;
     EXPECT_TRUE(state.GetOutputKey(&key));
     EXPECT_EQ(key, WordFingerprint(whole ? "你好" : "好"));
+  }
+}
+
+// Several words over one path of tokens, and several paths to one vertex: both recorders hold
+// what a plain walk over the kept states gives, whether the reports of a path's words are
+// made one by one (a recorder of few edges a vertex) or as one.
+TEST(DictionaryStateRecorders, HoldTheBestScoresOverTheStates) {
+  const std::vector<StateTestWord> words = {{{"ni"}, "你", 10},         {{"ni"}, "泥", 30},
+                                            {{"ni"}, "尼", 20},         {{"hao"}, "好", 20},
+                                            {{"hao"}, "号", 5},         {{"ni", "hao"}, "你好", 5},
+                                            {{"ni", "hao"}, "拟好", 40}};
+  for (const int recorder_limit : {1, 32}) {
+    SCOPED_TRACE(recorder_limit);
+    StateTestWorld world(PinyinFixture(), &words);
+    world.to_end().Reset(recorder_limit);
+    proto::DecoderSetting setting = StateSetting({kDictionary});
+    setting.set_transition_score_offset(0.25f);
+    world.Apply(setting);
+    world.AddToken(0, 1, "ni", -1.0f);
+    world.AddToken(1, 2, "hao", -2.0f);
+    world.AddToken(0, 2, "ni", -4.0f);
+    world.Pass(0);
+
+    const int last = world.states().GetLastVertex();
+    ASSERT_EQ(last, 2);
+    std::vector<float> from_start(last + 1, lib::lattice::kNoPathScore);
+    std::vector<float> to_end(last + 1, lib::lattice::kNoPathScore);
+    from_start[0] = 0.0f;
+    to_end[last] = 0.0f;
+    const auto own_score = [](const DecodingState& s) {
+      return s.edge_score + s.channel_score + 0.25f;
+    };
+    for (int v = 1; v <= last; ++v) {
+      EXPECT_GE(world.states().GetEdgeCount(v), 3u);
+      for (const DecodingState& s : world.states().GetEdges(v)) {
+        from_start[v] = std::max(from_start[v], from_start[s.start] + own_score(s));
+      }
+    }
+    for (int v = last; v >= 1; --v) {
+      for (const DecodingState& s : world.states().GetEdges(v)) {
+        // A recorder of one edge a vertex keeps the best pair it was offered at the last one.
+        if (recorder_limit == 1 && v != last) continue;
+        to_end[s.start] = std::max(to_end[s.start], to_end[v] + own_score(s));
+      }
+    }
+    for (int v = 0; v <= last; ++v) {
+      EXPECT_FLOAT_EQ(world.from_start().GetBestScore(v), from_start[v]) << v;
+      if (recorder_limit > 1 || v == last) {
+        EXPECT_FLOAT_EQ(world.to_end().GetBestScore(v), to_end[v]) << v;
+      }
+    }
   }
 }
 

@@ -101,6 +101,7 @@ class StateTestWorld {
   SeparatorManager& separators() { return separators_; }
   ConfidentPathTracker& tracker() { return tracker_; }
   lib::lattice::LatticeBestPathFromStartRecorder& from_start() { return from_start_; }
+  lib::lattice::LatticeBestPathToEndRecorder& to_end() { return to_end_; }
   StateDecoder& decoder() { return *decoder_; }
   const StateLattice& states() const { return decoder_->state_lattice(); }
 

@@ -18,6 +18,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "lattice/scored_edge_comparator.h"
+#include "model/generation/contribution.h"
 #include "tests/engine/lists_pipeline.h"
 #include "tests/support/decoder_fixtures.h"
 
@@ -127,11 +128,38 @@ class HandStates : public StateInfoProviderInterface {
     return *list_;
   }
 
+  // The same over one list kept from fill to fill, as the engine keeps it, which reads the
+  // duplicate keys of states through the filter's output cache.
+  CandidateList& FillKept(const Range& range, const proto::DecoderSetting& setting = {}) {
+    if (!kept_) {
+      kept_ = std::make_unique<CandidateList>(&lattice_, &recorder_, &filter_, nullptr, nullptr,
+                                              nullptr);
+      kept_->SetStateOutputCache(filter_.output_cache());
+    }
+    kept_->ApplySetting(setting);
+    kept_->Clear();  // as the engine does before every fill
+    kept_->Fill(range);
+    return *kept_;
+  }
+
+  // Whether states answer for their duplicate keys (the key of their text) or leave them to
+  // the list.
+  void set_keys_known(bool known) { keys_known_ = known; }
+  // Gives a state another text, as new data would; the cache is then reset, as its owner does.
+  void SetText(int id, const std::string& text) {
+    rows_[id].text = text;
+    filter_.Reset();
+  }
+
   bool GetOutputString(const DecodingState& state, std::string* out) override {
     *out = rows_[state.id].text;
     return true;
   }
-  bool GetOutputKey(const DecodingState&, uint16_t*) override { return false; }
+  bool GetOutputKey(const DecodingState& state, uint16_t* out) override {
+    if (!keys_known_) return false;
+    *out = WordFingerprint(rows_[state.id].text);
+    return true;
+  }
   int GetDataSourceIndex(const DecodingState& state) override { return rows_[state.id].source; }
   int GetStateType(const DecodingState& state) override { return rows_[state.id].type; }
 
@@ -141,8 +169,27 @@ class HandStates : public StateInfoProviderInterface {
   StateLatticeTracker tracker_;
   StateCompatibleFilter filter_;
   std::vector<Row> rows_;
+  bool keys_known_ = false;
   std::unique_ptr<CandidateList> list_;
+  std::unique_ptr<CandidateList> kept_;
 };
+
+struct Shown {
+  std::string text;
+  float score;
+  uint32_t type;
+  Range range;
+  bool operator==(const Shown&) const = default;
+};
+
+std::vector<Shown> Contents(CandidateList& list) {
+  std::vector<Shown> shown;
+  for (int i = 0; i < list.GetCandidateCount(); ++i) {
+    shown.push_back({list.GetCandidateString(i), list.GetCandidateRankingScore(i),
+                     list.GetCandidateType(i), list.GetCandidateRange(i)});
+  }
+  return shown;
+}
 
 TEST(CandidateListRules, DuplicatesOfOneEndKeepTheBetterClassThenTheBetterScore) {
   HandStates states;
@@ -318,6 +365,42 @@ TEST(CandidateListRules, RangesOutsideTheLatticeAndBadIndices) {
   EXPECT_FALSE(list.Fill({0, 1}));
   EXPECT_EQ(list.GetCandidateCount(), 0);
   EXPECT_EQ(list.range(), (Range{0, 1}));
+}
+
+// A list kept from fill to fill reuses what it learnt of the states of each vertex; states
+// added at any vertex, another range start and new texts show as in a new list.
+TEST(CandidateListRules, AKeptListFillsAsANewOne) {
+  std::mt19937 random(20261230);
+  const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+  const std::vector<std::string> words = {"a", "b", "ab", "ba", "字", "字字"};
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    HandStates states;
+    states.set_keys_known(pick(2));
+    proto::DecoderSetting setting;
+    setting.set_collect_at_every_vertex(true);
+    setting.set_duplicate_end_switch(pick(2));
+    const int last = 2 + pick(4);
+    int added = 0;
+    for (int step = 0; step < 12; ++step) {
+      SCOPED_TRACE(step);
+      const int action = pick(4);
+      if (action < 2 || added == 0) {
+        // Every vertex up to the last is reached from vertex 0.
+        const int start = added < last ? added : pick(last);
+        const int end = added < last ? added + 1 : start + 1 + pick(last - start);
+        states.Add({start, end, words[pick(words.size())], -float(pick(40)) / 4.0f,
+                    pick(4) == 0 ? kCompletionStateType : kDictionaryStateType});
+        ++added;
+      } else if (action == 2) {
+        states.SetText(pick(added), words[pick(words.size())]);
+      }
+      const int start = pick(2) == 0 ? 0 : pick(last);
+      const Range range{start, std::min(last, start + 1 + pick(last))};
+      const std::vector<Shown> kept = Contents(states.FillKept(range, setting));
+      EXPECT_EQ(kept, Contents(states.Fill(range, setting)));
+    }
+  }
 }
 
 TEST(CandidateListRules, RandomListsKeepTheirInvariants) {

@@ -33,7 +33,8 @@ uint32_t Category(const TokenEdge& edge) {
 ConfidentStateDecoder::ConfidentStateDecoder(const StateDecodingContext& context,
                                              const GenerationModelInterface* generation_model,
                                              TokenBuilder* token_builder, const SubSetting& setting)
-    : context_(context),
+    : StateDecoderBase(kConfidentStateType),
+      context_(context),
       token_builder_(token_builder),
       iterator_kind_(setting.bfs_iterator_kind()),
       input_fallback_(setting.confident_second_test()),

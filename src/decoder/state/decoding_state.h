@@ -21,6 +21,8 @@ struct DecodingState;
 inline constexpr int kDictionaryStateType = 2;  // a dictionary word
 inline constexpr int kCompletionStateType = 4;  // a word that continues beyond the typed input
 inline constexpr int kConfidentStateType = 7;   // the word the user's selected tokens spell
+// Stands for a provider whose states differ in type.
+inline constexpr int kVaryingStateType = -1;
 
 // What the state decoder that made a state says about it.
 class StateInfoProviderInterface {
@@ -35,6 +37,19 @@ class StateInfoProviderInterface {
   virtual int GetDataSourceIndex(const DecodingState& state) = 0;
   // One of the state types above.
   virtual int GetStateType(const DecodingState& state) = 0;
+
+  // The type of every state of this provider, or kVaryingStateType when it asks each state.
+  // The state lattice ranks states by type on every insertion, so a provider that knows its one
+  // type spares it a virtual call a comparison.
+  int fixed_state_type() const { return fixed_state_type_; }
+
+ protected:
+  StateInfoProviderInterface() = default;
+  // `fixed_state_type` must be what GetStateType answers for every state.
+  explicit StateInfoProviderInterface(int fixed_state_type) : fixed_state_type_(fixed_state_type) {}
+
+ private:
+  int fixed_state_type_ = kVaryingStateType;
 };
 
 struct DecodingState {
@@ -76,7 +91,11 @@ struct DecodingState {
   bool GetOutputKey(uint16_t* out) const;
   int GetDataSourceIndex() const;
   // Inline: the state lattice ranks states by type on every insertion.
-  int GetStateType() const { return provider != nullptr ? provider->GetStateType(*this) : 0; }
+  int GetStateType() const {
+    if (provider == nullptr) return 0;
+    const int fixed = provider->fixed_state_type();
+    return fixed != kVaryingStateType ? fixed : provider->GetStateType(*this);
+  }
   bool IsAutoCompletion() const { return GetStateType() == kCompletionStateType; }
   bool IsConfident() const { return GetStateType() == kConfidentStateType; }
 };

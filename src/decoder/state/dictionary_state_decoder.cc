@@ -5,6 +5,7 @@
 
 #include "base/logging.h"
 #include "decoder/state/sub_state_decoder_registry.h"
+#include "lattice/scored_edge_comparator.h"
 #include "model/generation/contribution.h"
 #include "model/generation/entry_data.h"
 
@@ -196,6 +197,10 @@ void DictionaryStateDecoder::TokenLatticeMatcherDelegate::AddStates(
   const StateDecodingContext& context = decoder_->context_;
   const float state_bonus = decoder_->options_.state_bonus;
   const float best_to_start = context.BestScoreTo(prototype.start);
+  // The words of one path share its start and end: the recorders hear of the best of them once.
+  const bool merge_reports = context.MayMergeReports(prototype.end);
+  bool any_state = false;
+  float best_own_score = 0.0f;
   for (; !iterator->Done(); iterator->Next()) {
     EntryData entry;
     if (!iterator->GetCurrent(&entry)) continue;
@@ -211,8 +216,15 @@ void DictionaryStateDecoder::TokenLatticeMatcherDelegate::AddStates(
     const float own_score = state.edge_score + state.channel_score + state_bonus;
     state.score = best_to_start + own_score;
     state.bonus_score = 0.0f;
-    context.AddState(state, own_score);
+    if (!merge_reports) {
+      context.AddState(state, own_score);
+      continue;
+    }
+    context.state_lattice->AddEdge(state);
+    best_own_score = any_state ? BetterScore(best_own_score, own_score) : own_score;
+    any_state = true;
   }
+  if (any_state) context.Report(prototype.start, prototype.end, best_own_score);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,7 +233,7 @@ void DictionaryStateDecoder::TokenLatticeMatcherDelegate::AddStates(
 DictionaryStateDecoder::DictionaryStateDecoder(const StateDecodingContext& context,
                                                const GenerationModelInterface* generation_model,
                                                const StateDecoderOptions& options)
-    : WordStateDecoder(context, options),
+    : WordStateDecoder(context, options, kDictionaryStateType),
       delegate_(std::make_unique<TokenLatticeMatcherDelegate>(this)) {
   SetGenerationModel(generation_model);
 }

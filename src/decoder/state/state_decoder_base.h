@@ -26,6 +26,10 @@ class StateDecoderBase : public StateInfoProviderInterface {
   virtual void SetGenerationModel(const GenerationModelInterface* model) = 0;
   // Binds the token dictionary (borrowed; may be null).
   virtual void SetTokenDictionary(const TokenDictionaryInterface* dictionary) = 0;
+
+ protected:
+  StateDecoderBase() = default;
+  explicit StateDecoderBase(int fixed_state_type) : StateInfoProviderInterface(fixed_state_type) {}
 };
 
 }  // namespace i18n_input::engine::hmm

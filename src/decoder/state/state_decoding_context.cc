@@ -48,4 +48,8 @@ void StateDecodingContext::Report(int start, int end, float own_score) const {
   to_end_recorder->AddEdge(start, end, own_score);
 }
 
+bool StateDecodingContext::MayMergeReports(int end) const {
+  return end >= 0 && to_end_recorder->lattice().edge_limit() > static_cast<uint32_t>(end);
+}
+
 }  // namespace i18n_input::engine::hmm

@@ -4,7 +4,8 @@
 //
 // A decoder puts a state into the state lattice in three steps: `StorePath` records its token
 // path, the decoder fills the record (with `BestScoreTo` its start), and `AddState` inserts it
-// and tells both recorders its own score (`Report` alone tells them of a state kept back).
+// and tells both recorders its own score (`Report` alone tells them of a state kept back, or of
+// the best of several, see `MayMergeReports`).
 #ifndef KEYLATTICE_DECODER_STATE_STATE_DECODING_CONTEXT_H_
 #define KEYLATTICE_DECODER_STATE_STATE_DECODING_CONTEXT_H_
 
@@ -72,6 +73,14 @@ struct StateDecodingContext {
   bool AddState(const DecodingState& state, float own_score) const;
   // Reports {start, end, own_score} to both recorders.
   void Report(int start, int end, float own_score) const;
+
+  // Whether the reports of several states from one start to `end`, made one after the other,
+  // come to the same as one report of their best own score: the from-start recorder keeps the
+  // best sum, and the to-end recorder keeps the best score of the pair unless its vertices may
+  // fill up and refuse or evict pairs, which they cannot while they show more edges than `end`
+  // has starts. A decoder that adds many words over one path then inserts each with
+  // `state_lattice->AddEdge` and reports once.
+  bool MayMergeReports(int end) const;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -53,6 +53,7 @@ bool StateOutputCache::GetOutputKey(const DecodingState& state, uint16_t* key) {
 }
 
 void StateOutputCache::Reset() {
+  ++reset_count_;
   for (std::vector<Entry>& at_vertex : entries_) {
     for (Entry& entry : at_vertex) {
       entry.text_known = false;

@@ -32,6 +32,8 @@ class StateOutputCache {
 
   // Forgets every state; the strings keep their memory.
   void Reset();
+  // How often the cache was reset: what a reader learnt from it before holds while this stays.
+  uint64_t reset_count() const { return reset_count_; }
 
  private:
   struct Entry {
@@ -57,6 +59,7 @@ class StateOutputCache {
   std::vector<std::vector<Entry>> entries_;
   // The text of a state outside the lattice.
   std::string scratch_;
+  uint64_t reset_count_ = 0;
 };
 
 }  // namespace i18n_input::engine::hmm

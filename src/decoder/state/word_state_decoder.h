@@ -35,9 +35,11 @@ class WordStateDecoder : public StateDecoderBase {
   static uint8_t WordFlags(const EntryData& entry);
 
  protected:
-  // The context's members are borrowed and must outlive the decoder.
-  WordStateDecoder(const StateDecodingContext& context, const StateDecoderOptions& options)
-      : context_(context), options_(options) {}
+  // The context's members are borrowed and must outlive the decoder. A decoder whose states are
+  // all of one type names it (see StateInfoProviderInterface::fixed_state_type).
+  WordStateDecoder(const StateDecodingContext& context, const StateDecoderOptions& options,
+                   int fixed_state_type = kVaryingStateType)
+      : StateDecoderBase(fixed_state_type), context_(context), options_(options) {}
 
   const StateDecodingContext context_;
   const StateDecoderOptions options_;

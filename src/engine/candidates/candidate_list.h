@@ -136,16 +136,20 @@ class CandidateList {
   // Collecting (candidate_list_collect.cc).
   void AddViterbiCandidates();
   void AddLatticeCandidates();
+  // The candidates of the states at vertex v that start at the range start, from what an
+  // earlier fill learnt of them when that still holds.
+  void AddCollectedCandidates(int32_t v);
   // True when the candidate was appended or replaced one; false when it was merged into one or
-  // dropped.
-  bool AddCandidate(Candidate candidate, float score);
-  bool MergeCandidate(Candidate* existing, Candidate candidate, float score);
+  // dropped. The second form is given the candidate's duplicate key.
+  bool AddCandidate(Candidate&& candidate, float score);
+  bool AddCandidate(Candidate&& candidate, float score, uint16_t key);
+  bool MergeCandidate(Candidate* existing, Candidate&& candidate, float score);
   // A list for a new Viterbi candidate, kept in the sequence lists; and its return when the
   // candidate was merged or dropped.
   TokenSequenceList* NewSequenceList();
   void DropLastSequenceList();
   // Replaces a candidate, which keeps its duplicate mark.
-  void Overwrite(Candidate* existing, Candidate candidate);
+  void Overwrite(Candidate* existing, Candidate&& candidate);
   void ComputeTokenStart(Candidate* candidate, bool long_enough);
   uint16_t GetCandidateKey(Candidate* candidate);
   void HandToTwiddler();
@@ -201,6 +205,23 @@ class CandidateList {
   std::vector<std::unique_ptr<TokenSequenceList>> spare_sequence_lists_;
   // Scratch of the Viterbi candidates.
   std::vector<lib::viterbi::NBestPath<DecodingState>> viterbi_paths_;
+  // What a fill learnt of the states of one vertex that start at the range start: their places,
+  // types and the duplicate keys the output cache knew. It holds while the vertex shows the same
+  // states (its change stamp), for the same range start and until the output cache is reset;
+  // the vertices before the last keep their states from key to key, so a fill reads them here.
+  struct CollectedState {
+    uint32_t index = 0;  // among the vertex's visible states
+    uint32_t type = 0;
+    bool keyed = false;
+    uint16_t key = 0;
+  };
+  struct CollectedVertex {
+    uint64_t stamp = lib::lattice::kNoStamp;
+    int32_t start = -1;
+    uint64_t cache_resets = 0;
+    std::vector<CollectedState> states;
+  };
+  std::vector<CollectedVertex> collected_;  // by vertex
   int32_t highlighted_index_ = 0;
   CandidateListSettings settings_;
   std::vector<int32_t> data_source_limits_;

@@ -78,6 +78,12 @@ void CandidateList::AddLatticeCandidates() {
         !state_lattice_->IsConnected(v, range_.end)) {
       continue;
     }
+    // Without earlier starts only the states at the range start count, and what makes them
+    // candidates can be kept: their duplicate keys come from the output cache.
+    if (output_cache_ != nullptr && !settings_.compatible_earlier_start) {
+      AddCollectedCandidates(v);
+      continue;
+    }
     for (const DecodingState& state : state_lattice_->GetEdges(v)) {
       // Most states start elsewhere: they are passed over before their type is asked.
       const bool earlier = state.start != range_.start;
@@ -88,6 +94,43 @@ void CandidateList::AddLatticeCandidates() {
       Candidate candidate(static_cast<uint32_t>(type), &state);
       ComputeTokenStart(&candidate,
                         candidate.GetEndVertex() - range_.start >= kLongCandidateVertices);
+      AddCandidate(std::move(candidate), 0.0f);
+    }
+  }
+}
+
+void CandidateList::AddCollectedCandidates(int32_t v) {
+  if (collected_.size() <= static_cast<size_t>(v)) collected_.resize(static_cast<size_t>(v) + 1);
+  CollectedVertex& collected = collected_[static_cast<size_t>(v)];
+  const std::span<const DecodingState> states = state_lattice_->GetEdges(v);
+  const uint64_t stamp = state_lattice_->GetChangeStamp(v);
+  if (collected.stamp != stamp || stamp == lib::lattice::kNoStamp ||
+      collected.start != range_.start || collected.cache_resets != output_cache_->reset_count()) {
+    collected.states.clear();
+    // Marked stale until it is complete, should memory run out on the way.
+    collected.stamp = lib::lattice::kNoStamp;
+    for (size_t i = 0; i < states.size(); ++i) {
+      const DecodingState& state = states[i];
+      if (state.start != range_.start) continue;
+      CollectedState c;
+      c.index = static_cast<uint32_t>(i);
+      c.type = static_cast<uint32_t>(state.provider != nullptr ? state.GetStateType()
+                                                               : kDictionaryStateType);
+      c.keyed = output_cache_->GetOutputKey(state, &c.key);
+      collected.states.push_back(c);
+    }
+    collected.stamp = stamp;
+    collected.start = range_.start;
+    collected.cache_resets = output_cache_->reset_count();
+  }
+  for (const CollectedState& c : collected.states) {
+    if (c.type == kCompletionStateType && v != range_.end) continue;
+    Candidate candidate(c.type, &states[c.index]);
+    ComputeTokenStart(&candidate,
+                      candidate.GetEndVertex() - range_.start >= kLongCandidateVertices);
+    if (c.keyed) {
+      AddCandidate(std::move(candidate), 0.0f, c.key);
+    } else {
       AddCandidate(std::move(candidate), 0.0f);
     }
   }
@@ -113,8 +156,12 @@ uint16_t CandidateList::GetCandidateKey(Candidate* candidate) {
   return WordFingerprint(TextOf(candidate));
 }
 
-bool CandidateList::AddCandidate(Candidate candidate, float score) {
+bool CandidateList::AddCandidate(Candidate&& candidate, float score) {
   const uint16_t key = GetCandidateKey(&candidate);
+  return AddCandidate(std::move(candidate), score, key);
+}
+
+bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t key) {
   std::vector<int32_t>& entries = key_index_[key];
   std::vector<int32_t> duplicates;
   // Oldest first, then from the newest back.
@@ -161,13 +208,13 @@ bool CandidateList::AddCandidate(Candidate candidate, float score) {
   return true;
 }
 
-void CandidateList::Overwrite(Candidate* existing, Candidate candidate) {
+void CandidateList::Overwrite(Candidate* existing, Candidate&& candidate) {
   const bool duplicated = existing->duplicated();
   *existing = std::move(candidate);
   if (duplicated) existing->set_duplicated(true);
 }
 
-bool CandidateList::MergeCandidate(Candidate* existing, Candidate candidate, float score) {
+bool CandidateList::MergeCandidate(Candidate* existing, Candidate&& candidate, float score) {
   if (existing->IsSequence()) {
     if (candidate.IsSequence()) {
       const std::span<const DecodingState* const> states = candidate.GetStates();
