@@ -27,15 +27,20 @@ void MergedWordList::Clear() {
   size_ = 0;
 }
 
-MergedWordList::Record& MergedWordList::PrepareSpare() {
-  if (size_ == blocks_.size() * kReserved) {
+void MergedWordList::MakeRecord() {
+  if (made_ == blocks_.size() * kReserved) {
     std::vector<Record> block;
     block.reserve(kReserved);
     blocks_.push_back(std::move(block));
   }
-  std::vector<Record>& block = blocks_[size_ / kReserved];
-  if (block.size() == size_ % kReserved) block.emplace_back();
-  Record& spare = block[size_ % kReserved];
+  // Records are made in order, so the next one belongs at the end of the last block.
+  blocks_.back().emplace_back();
+  ++made_;
+}
+
+MergedWordList::Record& MergedWordList::PrepareSpare() {
+  if (size_ == made_) MakeRecord();
+  Record& spare = (*this)[size_];
   spare.entry = kDefaultEntry;
   spare.group = 0;
   spare.next = kNone;

@@ -82,6 +82,9 @@ class MergedWordList {
     void operator()(uint32_t* heads) const { std::free(heads); }
   };
 
+  // Makes one more record, in a new block when the last one is full.
+  void MakeRecord();
+
   uint32_t Head(uint16_t fingerprint) const { return ~heads_[fingerprint]; }
   void SetHead(uint16_t fingerprint, uint32_t index) { heads_[fingerprint] = ~index; }
 
@@ -93,6 +96,8 @@ class MergedWordList {
   // Each block reserves `kReserved` records and makes them as they are first needed.
   std::vector<std::vector<Record>> blocks_;
   uint32_t size_ = 0;
+  // Records made so far, in use or spare.
+  uint32_t made_ = 0;
   // The words of the records that fetched one, by word slot; kept apart from the records, which
   // most merges compare by value id alone.
   std::vector<std::string> words_;
