@@ -138,9 +138,15 @@ int Candidate::GetClassPoints(bool single_token_bonus, bool non_completion_bonus
   return points;
 }
 
+const std::string& Candidate::text() const {
+  static const std::string* const kNoText = new std::string();
+  return text_ ? *text_ : *kNoText;
+}
+
 bool Candidate::IsSingleCharacter() const {
-  if (text_.empty()) return false;
-  return text_.size() == static_cast<size_t>(UTF8LengthOfLeadByte(text_.front()));
+  const std::string& text = this->text();
+  if (text.empty()) return false;
+  return text.size() == static_cast<size_t>(UTF8LengthOfLeadByte(text.front()));
 }
 
 }  // namespace i18n_input::engine::hmm
