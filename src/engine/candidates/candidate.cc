@@ -87,14 +87,12 @@ std::span<const DecodingState* const> Candidate::GetStates() const {
   return sequences_->sequences().front();
 }
 
-int32_t Candidate::GetStartVertex() const {
-  if (state_ != nullptr) return state_->start;
+int32_t Candidate::SequenceStartVertex() const {
   if (sequences_ == nullptr || sequences_->empty()) return 0;
   return TokenSequenceList::StartOf(sequences_->sequences().front());
 }
 
-int32_t Candidate::GetEndVertex() const {
-  if (state_ != nullptr) return state_->end;
+int32_t Candidate::SequenceEndVertex() const {
   if (sequences_ == nullptr || sequences_->empty()) return 0;
   return TokenSequenceList::EndOf(sequences_->sequences().front());
 }

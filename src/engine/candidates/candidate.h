@@ -55,8 +55,10 @@ class Candidate {
 
   // The start of its state, or of the first state of its first sequence; the end of its state,
   // or of the last state of its first sequence.
-  int32_t GetStartVertex() const;
-  int32_t GetEndVertex() const;
+  int32_t GetStartVertex() const {
+    return state_ != nullptr ? state_->start : SequenceStartVertex();
+  }
+  int32_t GetEndVertex() const { return state_ != nullptr ? state_->end : SequenceEndVertex(); }
 
   // The data source of its state, or (for a sequence candidate of sequence length 1) of the
   // state of its first one-state sequence; -1 otherwise.
@@ -93,6 +95,9 @@ class Candidate {
  private:
   // The corrected bit and the type of a sequence candidate, from its sequences.
   void UpdateType();
+  // GetStartVertex and GetEndVertex of a sequence candidate.
+  int32_t SequenceStartVertex() const;
+  int32_t SequenceEndVertex() const;
 
   // Empty until built: most candidates of a fill are never spelled, and they move cheaply.
   std::optional<std::string> text_;
