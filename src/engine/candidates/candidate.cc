@@ -87,14 +87,12 @@ std::span<const DecodingState* const> Candidate::GetStates() const {
   return sequences_->sequences().front();
 }
 
-int32_t Candidate::GetStartVertex() const {
-  if (state_ != nullptr) return state_->start;
+int32_t Candidate::SequenceStartVertex() const {
   if (sequences_ == nullptr || sequences_->empty()) return 0;
   return TokenSequenceList::StartOf(sequences_->sequences().front());
 }
 
-int32_t Candidate::GetEndVertex() const {
-  if (state_ != nullptr) return state_->end;
+int32_t Candidate::SequenceEndVertex() const {
   if (sequences_ == nullptr || sequences_->empty()) return 0;
   return TokenSequenceList::EndOf(sequences_->sequences().front());
 }
@@ -138,9 +136,15 @@ int Candidate::GetClassPoints(bool single_token_bonus, bool non_completion_bonus
   return points;
 }
 
+const std::string& Candidate::text() const {
+  static const std::string* const kNoText = new std::string();
+  return text_ ? *text_ : *kNoText;
+}
+
 bool Candidate::IsSingleCharacter() const {
-  if (text_.empty()) return false;
-  return text_.size() == static_cast<size_t>(UTF8LengthOfLeadByte(text_.front()));
+  const std::string& text = this->text();
+  if (text.empty()) return false;
+  return text.size() == static_cast<size_t>(UTF8LengthOfLeadByte(text.front()));
 }
 
 }  // namespace i18n_input::engine::hmm

@@ -6,6 +6,7 @@
 #define KEYLATTICE_ENGINE_CANDIDATES_CANDIDATE_H_
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -54,8 +55,10 @@ class Candidate {
 
   // The start of its state, or of the first state of its first sequence; the end of its state,
   // or of the last state of its first sequence.
-  int32_t GetStartVertex() const;
-  int32_t GetEndVertex() const;
+  int32_t GetStartVertex() const {
+    return state_ != nullptr ? state_->start : SequenceStartVertex();
+  }
+  int32_t GetEndVertex() const { return state_ != nullptr ? state_->end : SequenceEndVertex(); }
 
   // The data source of its state, or (for a sequence candidate of sequence length 1) of the
   // state of its first one-state sequence; -1 otherwise.
@@ -79,12 +82,10 @@ class Candidate {
   int32_t sequence_length() const { return sequence_length_; }
 
   // Built by the candidate list on first use.
-  bool has_text() const { return has_text_; }
-  const std::string& text() const { return text_; }
-  void set_text(std::string text) {
-    text_ = std::move(text);
-    has_text_ = true;
-  }
+  bool has_text() const { return text_.has_value(); }
+  // "" until the text is built.
+  const std::string& text() const;
+  void set_text(std::string text) { text_ = std::move(text); }
 
   // Shares its text with a candidate of another end vertex; set by the list's duplicate
   // marking, and moves with the candidate when the list is ordered.
@@ -94,9 +95,12 @@ class Candidate {
  private:
   // The corrected bit and the type of a sequence candidate, from its sequences.
   void UpdateType();
+  // GetStartVertex and GetEndVertex of a sequence candidate.
+  int32_t SequenceStartVertex() const;
+  int32_t SequenceEndVertex() const;
 
-  std::string text_;
-  bool has_text_ = false;
+  // Empty until built: most candidates of a fill are never spelled, and they move cheaply.
+  std::optional<std::string> text_;
   uint32_t type_ = 0;
   const DecodingState* state_ = nullptr;
   TokenSequenceList* sequences_ = nullptr;
