@@ -122,6 +122,7 @@ class MarisaChildTables {
  public:
   MarisaChildTables() : records_(size_t{kWays} << kInitialSetBits) {}
 
+  bool bound_to(uint64_t mapping) const { return mapping == mapping_; }
   // Forgets everything unless it describes `mapping`.
   void Bind(uint64_t mapping) {
     if (mapping == mapping_) return;

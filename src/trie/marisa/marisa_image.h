@@ -79,7 +79,15 @@ class MarisaImage {
   // False when no key goes on from node `node` with `byte`, so that a lookup resumed there with a
   // query whose next byte is `byte` finds nothing; true also when that can't be settled at once.
   // Asks the agent's child tables, for searches that try many texts at one node.
-  bool MayContinue(MarisaAgent* agent, uint32_t node, unsigned char byte) const;
+  bool MayContinue(MarisaAgent* agent, uint32_t node, unsigned char byte) const {
+    // A lookup resumed at a node that isn't there finds nothing either.
+    if (num_keys() == 0 || node >= num_nodes()) return false;
+    MarisaChildRecord* record = ChildRecordOf(node, agent);
+    if (record != nullptr && record->kind == MarisaChildRecord::kBytes) {
+      return record->Find(byte) != MarisaChildRecord::kNotFound;
+    }
+    return MayContinueWithout(record, agent, byte);
+  }
 
  private:
   // No node: never an id, since ids are below 2^31.
@@ -187,7 +195,16 @@ class MarisaImage {
   bool FindInTable(MarisaChildTables& tables, MarisaChildTable& table, std::string_view query,
                    uint32_t* node, uint32_t* pos, uint32_t* partial_child) const;
   // The agent's record of the node's children, made when it has none; null on damage.
-  MarisaChildRecord* ChildRecordOf(uint32_t node, MarisaAgent* agent) const;
+  MarisaChildRecord* ChildRecordOf(uint32_t node, MarisaAgent* agent) const {
+    MarisaChildTables* tables = agent->child_tables_.get();
+    if (tables != nullptr && tables->bound_to(mapping_)) {
+      if (MarisaChildRecord* record = tables->Find(node)) return record;
+    }
+    return AddChildRecord(node, agent);
+  }
+  MarisaChildRecord* AddChildRecord(uint32_t node, MarisaAgent* agent) const;
+  // MayContinue for a node whose record has no bytes, or that has no record.
+  bool MayContinueWithout(MarisaChildRecord* record, MarisaAgent* agent, unsigned char byte) const;
   // Fills the record of a node's children; false on damage.
   bool RecordChildren(uint32_t node, MarisaChildRecord* record) const;
   // The agent's table of the children of a node whose record sends it to one, made when it has

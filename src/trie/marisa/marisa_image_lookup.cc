@@ -27,19 +27,11 @@ bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* po
   return ScanChildren(query, node, pos, partial_child);
 }
 
-bool MarisaImage::MayContinue(MarisaAgent* agent, uint32_t node, unsigned char byte) const {
-  // A lookup resumed at a node that isn't there finds nothing either.
-  if (num_keys() == 0 || node >= num_nodes()) return false;
-  MarisaChildRecord* record = ChildRecordOf(node, agent);
-  if (record == nullptr) return true;
-  if (record->kind == MarisaChildRecord::kBytes) {
-    return record->Find(byte) != MarisaChildRecord::kNotFound;
-  }
-  if (record->kind == MarisaChildRecord::kTable) {
-    MarisaChildTable* table = ChildTableOf(*record, agent);
-    return table == nullptr || SlotOf(*table, byte) != MarisaChildTable::kNoChild;
-  }
-  return true;
+bool MarisaImage::MayContinueWithout(MarisaChildRecord* record, MarisaAgent* agent,
+                                     unsigned char byte) const {
+  if (record == nullptr || record->kind != MarisaChildRecord::kTable) return true;
+  MarisaChildTable* table = ChildTableOf(*record, agent);
+  return table == nullptr || SlotOf(*table, byte) != MarisaChildTable::kNoChild;
 }
 
 bool MarisaImage::ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,
@@ -125,7 +117,7 @@ bool MarisaImage::FindInRecord(MarisaChildTables& tables, const MarisaChildRecor
          MatchChild(query, id, link, node, pos, partial_child, &tables) == LinkMatch::kWhole;
 }
 
-MarisaChildRecord* MarisaImage::ChildRecordOf(uint32_t node, MarisaAgent* agent) const {
+MarisaChildRecord* MarisaImage::AddChildRecord(uint32_t node, MarisaAgent* agent) const {
   if (agent->child_tables_ == nullptr) {
     try {
       agent->child_tables_ = std::make_unique<MarisaChildTables>();
