@@ -111,6 +111,10 @@ bool StaticDictionary::Adopt(Parts parts) {
   compact_nodes_ = std::move(compact_nodes);
   payloads_ = std::move(parts.payloads);
   fingerprints_ = std::move(parts.fingerprints);
+  node_bytes_ = node_table_.data();
+  payload_bytes_ = payloads_.data();
+  fingerprint_bytes_ = fingerprints_.data();
+  num_values_ = value_trie_->GetNumKeys();
   range_keys_ = std::move(parts.range_keys);
   range_starts_ = std::move(parts.range_starts);
   loaded_ = true;
@@ -270,7 +274,7 @@ bool StaticDictionary::GetEntryValueId(uint32_t entry, uint32_t* value_id) const
     *value_id = compact_nodes_.Get(entry);
     return true;
   }
-  *value_id = LoadUnaligned<uint32_t>(node_table_.data() + uint64_t{entry} * kValueIdBytes);
+  *value_id = LoadUnaligned<uint32_t>(node_bytes_ + uint64_t{entry} * kValueIdBytes);
   return true;
 }
 
@@ -280,22 +284,22 @@ bool StaticDictionary::GetEntryPayload(uint32_t entry, MemoryChunk* payload) con
   if (payload->size() != 1 && !payload->Resize(1)) return false;
   char* byte = payload->mutable_data();
   if (byte == nullptr) return false;
-  *byte = payloads_.data()[entry];
+  *byte = payload_bytes_[entry];
   return true;
 }
 
 bool StaticDictionary::GetEntryPayloadByte(uint32_t entry, uint8_t* byte) const {
   if (!loaded_ || header_.value_only != 0 || entry >= header_.num_entries) return false;
-  *byte = static_cast<uint8_t>(payloads_.data()[entry]);
+  *byte = static_cast<uint8_t>(payload_bytes_[entry]);
   return true;
 }
 
 bool StaticDictionary::GetValueFingerprint(uint32_t value_id, uint16_t* fingerprint) const {
-  if (!loaded_ || header_.has_fingerprints == 0 || value_id >= value_trie_->GetNumKeys()) {
+  if (!loaded_ || header_.has_fingerprints == 0 || value_id >= num_values_) {
     return false;
   }
   if (fingerprint != nullptr) {
-    std::memcpy(fingerprint, fingerprints_.data() + uint64_t{value_id} * kFingerprintBytes,
+    std::memcpy(fingerprint, fingerprint_bytes_ + uint64_t{value_id} * kFingerprintBytes,
                 kFingerprintBytes);
   }
   return true;

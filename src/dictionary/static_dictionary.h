@@ -132,6 +132,12 @@ class StaticDictionary : public DictionaryInterface {
   FlatVector compact_nodes_;
   MemoryChunk payloads_;
   MemoryChunk fingerprints_;
+  // Views of the tables' bytes and the value count, taken once the parts are adopted: the
+  // iterators read them for every entry.
+  const char* node_bytes_ = nullptr;
+  const char* payload_bytes_ = nullptr;
+  const char* fingerprint_bytes_ = nullptr;
+  uint64_t num_values_ = 0;
   FlatVector range_keys_;
   FlatVector range_starts_;
 };

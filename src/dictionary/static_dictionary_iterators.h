@@ -61,11 +61,13 @@ class KeyCursor : public Interface {
   }
   // The entry and its value id are looked up once for all four.
   bool ReadEntry(MemoryChunk* /*scratch*/, DictionaryEntryFields* fields) override {
-    if (!GetId(&fields->id)) return false;
+    uint32_t key_id;
+    if (!trie_iterator_->GetId(&key_id)) return false;
+    fields->id = dictionary_utils::MakeEntryId(key_id, position_);
     uint32_t entry;
     uint32_t value_id;
     const bool has_entry = CurrentEntry(&entry);
-    const bool has_value_id = has_entry && CurrentValueId(&value_id);
+    const bool has_value_id = has_entry && ValueIdOf(entry, &value_id);
     fields->has_payload_byte =
         has_entry && dictionary_->GetEntryPayloadByte(entry, &fields->payload_byte);
     fields->has_fingerprint =
@@ -117,7 +119,9 @@ class KeyCursor : public Interface {
   // the id of the last entry asked about is kept.
   bool CurrentValueId(uint32_t* value_id) {
     uint32_t entry;
-    if (!CurrentEntry(&entry)) return false;
+    return CurrentEntry(&entry) && ValueIdOf(entry, value_id);
+  }
+  bool ValueIdOf(uint32_t entry, uint32_t* value_id) {
     if (entry != looked_up_entry_) {
       has_value_id_ = dictionary_->GetEntryValueId(entry, &value_id_);
       looked_up_entry_ = entry;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -82,6 +83,24 @@ TEST(WordScoreInterpolatorTest, LogAdd3WorksFromTheTables) {
     const double m = std::max({double{a}, double{b}, double{c}});
     const double exact = m + std::log(std::exp(a - m) + std::exp(b - m) + std::exp(c - m));
     ASSERT_NEAR(LogAdd3(a, b, c), exact, 2e-5) << a << " " << b << " " << c;
+  }
+}
+
+// The memo must give LogAdd3's own bits, for arguments it has seen and for ones that share
+// their slot with them.
+TEST(WordScoreInterpolatorTest, TheMemoGivesWhatLogAdd3Gives) {
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> level(0, 2000);
+  const float infinity = std::numeric_limits<float>::infinity();
+  LogAdd3Memo memo;
+  for (int i = 0; i < 20000; ++i) {
+    const float a = -0.01f * static_cast<float>(level(random));
+    const float b = i % 3 == 0 ? -infinity : -0.01f * static_cast<float>(level(random) % 50);
+    const float c = i % 5 == 0 ? -23.0f : -0.01f * static_cast<float>(level(random) % 7);
+    const float expected = LogAdd3(a, b, c);
+    ASSERT_EQ(std::bit_cast<uint32_t>(memo(a, b, c)), std::bit_cast<uint32_t>(expected))
+        << a << " " << b << " " << c;
+    ASSERT_EQ(std::bit_cast<uint32_t>(memo(a, b, c)), std::bit_cast<uint32_t>(expected));
   }
 }
 

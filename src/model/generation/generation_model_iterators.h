@@ -21,6 +21,7 @@
 #include "model/generation/entry_data.h"
 #include "model/generation/generation_model.h"
 #include "model/generation/merged_word_list.h"
+#include "model/generation/word_score_interpolator.h"
 #include "storage/memory_chunk.h"
 
 namespace i18n_input::engine::hmm {
@@ -135,14 +136,15 @@ class GenerationModel::ManagerIteratorBase {
     return {&model_->quantizer(), key_mode_, model_->user_word_attribute()};
   }
 
-  void Score(EntryData* record) const {
-    model_->GetInterpolator(record->user_dictionary_index).Interpolate(*record);
+  void Score(EntryData* record) {
+    model_->GetInterpolator(record->user_dictionary_index).Interpolate(*record, &log_add_memo_);
   }
 
   const GenerationModel* model_;
   const bool key_mode_;
   MemoryChunk payload_;
   MemoryChunk value_data_;
+  LogAdd3Memo log_add_memo_;
   MemberSet members_;
 };
 

@@ -10,11 +10,30 @@
 #ifndef KEYLATTICE_MODEL_GENERATION_WORD_SCORE_INTERPOLATOR_H_
 #define KEYLATTICE_MODEL_GENERATION_WORD_SCORE_INTERPOLATOR_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "model/generation/entry_data.h"
 
 namespace i18n_input::engine::hmm {
+
+// The results of `LogAdd3` by their arguments, as far as they were asked: a merge scores many
+// records from few distinct partial scores. One memo serves one thread.
+class LogAdd3Memo {
+ public:
+  float operator()(float a, float b, float c);
+
+ private:
+  static constexpr uint32_t kSlotBits = 9;
+  struct Slot {
+    std::array<uint32_t, 3> arguments{};
+    float sum = 0.0f;
+    bool valid = false;
+  };
+
+  std::array<Slot, size_t{1} << kSlotBits> slots_{};
+};
 
 class WordScoreInterpolator {
  public:
@@ -35,8 +54,8 @@ class WordScoreInterpolator {
   // ln(this user dictionary's share of the total count).
   void set_user_log_weight(float weight) { user_log_weight_ = weight; }
 
-  // Writes the record's `score`.
-  void Interpolate(EntryData& record) const;
+  // Writes the record's `score`; through the memo when one is given.
+  void Interpolate(EntryData& record, LogAdd3Memo* memo = nullptr) const;
 
   float rate() const { return rate_; }
   int64_t count() const { return count_; }

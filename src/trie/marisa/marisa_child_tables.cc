@@ -27,6 +27,20 @@ MarisaChildTable* MarisaWideTables::Reuse(uint32_t node, uint8_t* index) {
   return &table;
 }
 
+const MarisaLinkText* MarisaChildTables::KeepLink(const MarisaLinkText& text) {
+  if (link_texts_.empty()) {
+    try {
+      link_texts_.resize(size_t{1} << kLinkSlotBits);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  MarisaLinkText& kept = link_texts_[LinkSlot(text.link)];
+  kept = text;
+  kept.valid = true;
+  return &kept;
+}
+
 void MarisaChildTables::Grow() {
   added_ = 0;
   std::vector<MarisaChildRecord> old;

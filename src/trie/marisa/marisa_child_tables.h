@@ -103,17 +103,32 @@ class MarisaWideTables {
   size_t next_ = 0;
 };
 
+// The first bytes of the text of a link: most matches of a link against a query are settled by
+// them, without restoring the text again.
+struct MarisaLinkText {
+  static constexpr uint32_t kMaxBytes = 10;
+
+  uint32_t link = 0;
+  bool valid = false;
+  // The text goes on past its first `size` bytes.
+  bool longer = false;
+  uint8_t size = 0;
+  std::array<uint8_t, kMaxBytes> bytes{};
+};
+
 // The records of many nodes and the tables of a few; they describe one mapping of one image, and
 // a lookup in another forgets them all.
 class MarisaChildTables {
  public:
   MarisaChildTables() : records_(size_t{kWays} << kInitialSetBits) {}
 
+  bool bound_to(uint64_t mapping) const { return mapping == mapping_; }
   // Forgets everything unless it describes `mapping`.
   void Bind(uint64_t mapping) {
     if (mapping == mapping_) return;
     mapping_ = mapping;
     for (MarisaChildRecord& record : records_) record = MarisaChildRecord();
+    for (MarisaLinkText& text : link_texts_) text = MarisaLinkText();
     wide_.Clear();
   }
   // The record of `node`, or null when none is kept.
@@ -127,6 +142,14 @@ class MarisaChildTables {
   // Keeps the record, in place of the least recently used one of its set.
   MarisaChildRecord* Add(const MarisaChildRecord& record);
   MarisaWideTables& wide() { return wide_; }
+  // The kept text of `link`, or null.
+  const MarisaLinkText* FindLink(uint32_t link) const {
+    if (link_texts_.empty()) return nullptr;
+    const MarisaLinkText& text = link_texts_[LinkSlot(link)];
+    return text.valid && text.link == link ? &text : nullptr;
+  }
+  // Keeps the text in place of the one its link shares a slot with; null when memory runs out.
+  const MarisaLinkText* KeepLink(const MarisaLinkText& text);
 
  private:
   static constexpr uint32_t kWays = 4;
@@ -147,6 +170,10 @@ class MarisaChildTables {
   }
   // Doubles the sets, keeping the records.
   void Grow();
+  static size_t LinkSlot(uint32_t link) { return (link * 0x9e3779b1u) >> (32 - kLinkSlotBits); }
+
+  // 1024 link texts.
+  static constexpr uint32_t kLinkSlotBits = 10;
 
   uint64_t mapping_ = 0;
   std::vector<MarisaChildRecord> records_;
@@ -154,6 +181,8 @@ class MarisaChildTables {
   // Records added since the cache last grew; it grows once they pass its size.
   uint64_t added_ = 0;
   MarisaWideTables wide_;
+  // Made with the first link kept.
+  std::vector<MarisaLinkText> link_texts_;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -79,7 +79,15 @@ class MarisaImage {
   // False when no key goes on from node `node` with `byte`, so that a lookup resumed there with a
   // query whose next byte is `byte` finds nothing; true also when that can't be settled at once.
   // Asks the agent's child tables, for searches that try many texts at one node.
-  bool MayContinue(MarisaAgent* agent, uint32_t node, unsigned char byte) const;
+  bool MayContinue(MarisaAgent* agent, uint32_t node, unsigned char byte) const {
+    // A lookup resumed at a node that isn't there finds nothing either.
+    if (num_keys() == 0 || node >= num_nodes()) return false;
+    MarisaChildRecord* record = ChildRecordOf(node, agent);
+    if (record != nullptr && record->kind == MarisaChildRecord::kBytes) {
+      return record->Find(byte) != MarisaChildRecord::kNotFound;
+    }
+    return MayContinueWithout(record, agent, byte);
+  }
 
  private:
   // No node: never an id, since ids are below 2^31.
@@ -136,6 +144,7 @@ class MarisaImage {
   class MatchSink;
   class AppendSink;
   class FirstByteSink;
+  class PrefixSink;
 
   // Loading (marisa_image.cc).
   bool MapLevel(const char* data, uint64_t size, uint64_t* pos);
@@ -161,6 +170,10 @@ class MarisaImage {
   // Matches a top-level link against the query from *pos, which advances over every byte that
   // agrees; *partial when the text could be read and agreed with at least its first byte.
   bool MatchLink(std::string_view query, uint32_t link, uint32_t* pos, bool* partial) const;
+  // The same by the first bytes of the text that the tables keep, kept there first when they
+  // have none; the text is restored only when the query goes on past them.
+  bool MatchKnownLink(MarisaChildTables& tables, std::string_view query, uint32_t link,
+                      uint32_t* pos, bool* partial) const;
   // Appends the edge label of a top-level node; false on damage.
   bool AppendLabel(uint32_t node, std::string* out) const;
   // Appends the full key of a node; false on damage.
@@ -176,12 +189,22 @@ class MarisaImage {
   bool ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,
                     uint32_t* partial_child) const;
   // FindChild by the agent's record, or table, of the node's children.
-  bool FindInRecord(const MarisaChildRecord& record, std::string_view query, uint32_t* node,
-                    uint32_t* pos, uint32_t* partial_child) const;
-  bool FindInTable(MarisaChildTable& table, std::string_view query, uint32_t* node, uint32_t* pos,
-                   uint32_t* partial_child) const;
+  bool FindInRecord(MarisaChildTables& tables, const MarisaChildRecord& record,
+                    std::string_view query, uint32_t* node, uint32_t* pos,
+                    uint32_t* partial_child) const;
+  bool FindInTable(MarisaChildTables& tables, MarisaChildTable& table, std::string_view query,
+                   uint32_t* node, uint32_t* pos, uint32_t* partial_child) const;
   // The agent's record of the node's children, made when it has none; null on damage.
-  MarisaChildRecord* ChildRecordOf(uint32_t node, MarisaAgent* agent) const;
+  MarisaChildRecord* ChildRecordOf(uint32_t node, MarisaAgent* agent) const {
+    MarisaChildTables* tables = agent->child_tables_.get();
+    if (tables != nullptr && tables->bound_to(mapping_)) {
+      if (MarisaChildRecord* record = tables->Find(node)) return record;
+    }
+    return AddChildRecord(node, agent);
+  }
+  MarisaChildRecord* AddChildRecord(uint32_t node, MarisaAgent* agent) const;
+  // MayContinue for a node whose record has no bytes, or that has no record.
+  bool MayContinueWithout(MarisaChildRecord* record, MarisaAgent* agent, unsigned char byte) const;
   // Fills the record of a node's children; false on damage.
   bool RecordChildren(uint32_t node, MarisaChildRecord* record) const;
   // The agent's table of the children of a node whose record sends it to one, made when it has
@@ -196,9 +219,10 @@ class MarisaImage {
   // all, which includes a text that can't be restored (the next child may match).
   enum class LinkMatch { kWhole, kPartial, kNone };
   // Matches the text of link `link` of the top-level node `child` against the query at *pos,
-  // setting *node, *pos and *partial_child as FindChild does.
+  // setting *node, *pos and *partial_child as FindChild does; by the agent's tables when given.
   LinkMatch MatchChild(std::string_view query, uint32_t child, uint32_t link, uint32_t* node,
-                       uint32_t* pos, uint32_t* partial_child) const;
+                       uint32_t* pos, uint32_t* partial_child,
+                       MarisaChildTables* tables = nullptr) const;
   // Walks the query from (*node, *pos) as far as it goes; true at its end. On failure (*node,
   // *pos) is the last node reached and *reached and *partial_child are FindChild's.
   bool Walk(std::string_view query, uint32_t* node, uint32_t* pos, uint32_t* reached,

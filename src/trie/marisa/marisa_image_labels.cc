@@ -77,6 +77,25 @@ class MarisaImage::FirstByteSink {
   bool read_ = false;
 };
 
+// Gathers the first bytes of a text into a link text, and stops at the first byte past them.
+class MarisaImage::PrefixSink {
+ public:
+  explicit PrefixSink(MarisaLinkText* text) : text_(text) {}
+  bool operator()(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      if (text_->size == MarisaLinkText::kMaxBytes) {
+        text_->longer = true;
+        return false;
+      }
+      text_->bytes[text_->size++] = static_cast<uint8_t>(bytes[i]);
+    }
+    return true;
+  }
+
+ private:
+  MarisaLinkText* text_;
+};
+
 bool MarisaImage::LinkOf(const Level& level, uint32_t node, uint32_t* link) const {
   const uint64_t i = level.link.Rank1(node);
   if (i >= level.extras.count) return false;
@@ -204,6 +223,36 @@ bool MarisaImage::MatchLink(std::string_view query, uint32_t link, uint32_t* pos
   *partial = !budget.damaged() && sink.progressed();
   *pos = sink.pos();
   return matched;
+}
+
+// The same answers as MatchLink: the bytes that agree advance *pos, a text wholly matched is a
+// match, and one that agreed in its first byte at least is partial.
+bool MarisaImage::MatchKnownLink(MarisaChildTables& tables, std::string_view query, uint32_t link,
+                                 uint32_t* pos, bool* partial) const {
+  const MarisaLinkText* text = tables.FindLink(link);
+  if (text == nullptr) {
+    MarisaLinkText restored;
+    restored.link = link;
+    PrefixSink sink(&restored);
+    Budget budget(2 * io_size_);
+    EmitLink(0, link, sink, budget);
+    if (!budget.damaged()) text = tables.KeepLink(restored);
+    if (text == nullptr) return MatchLink(query, link, pos, partial);
+  }
+  const uint64_t left = query.size() - *pos;
+  const char* rest = query.data() + *pos;
+  uint32_t agreed = 0;
+  while (agreed < text->size && agreed < left &&
+         static_cast<uint8_t>(rest[agreed]) == text->bytes[agreed]) {
+    ++agreed;
+  }
+  // The query goes on past the kept bytes, and so does the text.
+  if (agreed == text->size && text->longer && agreed < left) {
+    return MatchLink(query, link, pos, partial);
+  }
+  *pos += agreed;
+  *partial = agreed > 0;
+  return agreed == text->size && !text->longer;
 }
 
 bool MarisaImage::AppendLabel(uint32_t node, std::string* out) const {

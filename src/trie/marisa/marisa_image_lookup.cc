@@ -15,11 +15,11 @@ bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* po
   if (agent != nullptr) {
     if (MarisaChildRecord* record = ChildRecordOf(*node, agent)) {
       if (record->kind == MarisaChildRecord::kBytes) {
-        return FindInRecord(*record, query, node, pos, partial_child);
+        return FindInRecord(*agent->child_tables_, *record, query, node, pos, partial_child);
       }
       if (record->kind == MarisaChildRecord::kTable) {
         if (MarisaChildTable* table = ChildTableOf(*record, agent)) {
-          return FindInTable(*table, query, node, pos, partial_child);
+          return FindInTable(*agent->child_tables_, *table, query, node, pos, partial_child);
         }
       }
     }
@@ -27,19 +27,11 @@ bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* po
   return ScanChildren(query, node, pos, partial_child);
 }
 
-bool MarisaImage::MayContinue(MarisaAgent* agent, uint32_t node, unsigned char byte) const {
-  // A lookup resumed at a node that isn't there finds nothing either.
-  if (num_keys() == 0 || node >= num_nodes()) return false;
-  MarisaChildRecord* record = ChildRecordOf(node, agent);
-  if (record == nullptr) return true;
-  if (record->kind == MarisaChildRecord::kBytes) {
-    return record->Find(byte) != MarisaChildRecord::kNotFound;
-  }
-  if (record->kind == MarisaChildRecord::kTable) {
-    MarisaChildTable* table = ChildTableOf(*record, agent);
-    return table == nullptr || SlotOf(*table, byte) != MarisaChildTable::kNoChild;
-  }
-  return true;
+bool MarisaImage::MayContinueWithout(MarisaChildRecord* record, MarisaAgent* agent,
+                                     unsigned char byte) const {
+  if (record == nullptr || record->kind != MarisaChildRecord::kTable) return true;
+  MarisaChildTable* table = ChildTableOf(*record, agent);
+  return table == nullptr || SlotOf(*table, byte) != MarisaChildTable::kNoChild;
 }
 
 bool MarisaImage::ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,
@@ -86,8 +78,9 @@ bool MarisaImage::ScanChildren(std::string_view query, uint32_t* node, uint32_t*
 
 // The same answers as ScanChildren: children differ in their first bytes, and a link that can't
 // be restored neither matches nor progresses.
-bool MarisaImage::FindInTable(MarisaChildTable& table, std::string_view query, uint32_t* node,
-                              uint32_t* pos, uint32_t* partial_child) const {
+bool MarisaImage::FindInTable(MarisaChildTables& tables, MarisaChildTable& table,
+                              std::string_view query, uint32_t* node, uint32_t* pos,
+                              uint32_t* partial_child) const {
   const auto byte = static_cast<unsigned char>(query[*pos]);
   const uint8_t slot = SlotOf(table, byte);
   if (slot == MarisaChildTable::kNoChild) return false;
@@ -98,7 +91,8 @@ bool MarisaImage::FindInTable(MarisaChildTable& table, std::string_view query, u
     ++*pos;
     return true;
   }
-  return MatchChild(query, id, table.links[index], node, pos, partial_child) == LinkMatch::kWhole;
+  return MatchChild(query, id, table.links[index], node, pos, partial_child, &tables) ==
+         LinkMatch::kWhole;
 }
 
 uint8_t MarisaImage::SlotOf(MarisaChildTable& table, unsigned char byte) const {
@@ -107,8 +101,9 @@ uint8_t MarisaImage::SlotOf(MarisaChildTable& table, unsigned char byte) const {
 }
 
 // The same answers as FindInTable, for a node whose children's first bytes all differ.
-bool MarisaImage::FindInRecord(const MarisaChildRecord& record, std::string_view query,
-                               uint32_t* node, uint32_t* pos, uint32_t* partial_child) const {
+bool MarisaImage::FindInRecord(MarisaChildTables& tables, const MarisaChildRecord& record,
+                               std::string_view query, uint32_t* node, uint32_t* pos,
+                               uint32_t* partial_child) const {
   const int index = record.Find(static_cast<unsigned char>(query[*pos]));
   if (index == MarisaChildRecord::kNotFound) return false;
   const uint32_t id = record.first + static_cast<uint32_t>(index);
@@ -119,10 +114,10 @@ bool MarisaImage::FindInRecord(const MarisaChildRecord& record, std::string_view
   }
   uint32_t link;
   return LinkOf(levels_[0], id, &link) &&
-         MatchChild(query, id, link, node, pos, partial_child) == LinkMatch::kWhole;
+         MatchChild(query, id, link, node, pos, partial_child, &tables) == LinkMatch::kWhole;
 }
 
-MarisaChildRecord* MarisaImage::ChildRecordOf(uint32_t node, MarisaAgent* agent) const {
+MarisaChildRecord* MarisaImage::AddChildRecord(uint32_t node, MarisaAgent* agent) const {
   if (agent->child_tables_ == nullptr) {
     try {
       agent->child_tables_ = std::make_unique<MarisaChildTables>();
@@ -220,10 +215,13 @@ void MarisaImage::FileLinks(MarisaChildTable& table) const {
 
 MarisaImage::LinkMatch MarisaImage::MatchChild(std::string_view query, uint32_t child,
                                                uint32_t link, uint32_t* node, uint32_t* pos,
-                                               uint32_t* partial_child) const {
+                                               uint32_t* partial_child,
+                                               MarisaChildTables* tables) const {
   bool partial;
   uint32_t reached = *pos;
-  if (MatchLink(query, link, &reached, &partial)) {
+  const bool matched = tables != nullptr ? MatchKnownLink(*tables, query, link, &reached, &partial)
+                                         : MatchLink(query, link, &reached, &partial);
+  if (matched) {
     *node = child;
     *pos = reached;
     return LinkMatch::kWhole;

@@ -108,7 +108,8 @@ bool MarisaTrie::GetValueU32(uint32_t id, uint64_t /*value_index*/, uint32_t* ou
 bool MarisaTrie::GetValueWord(uint32_t id, uint64_t /*value_index*/, uint64_t* out) const {
   if (!loaded_ || id >= reader_.num_keys() || value_size_ == 0) return false;
   const uint64_t offset = uint64_t{id} * value_size_;
-  if (offset > values_.size() || values_.size() - offset < value_size_) return false;
+  const uint64_t size = values_.size();
+  if (offset > size || size - offset < value_size_) return false;
   *out = LoadLittleEndianWord(values_.data() + offset, value_size_);
   return true;
 }
