@@ -90,8 +90,10 @@ bool GenerationModel::DFSMergerIterator::Extend(uint32_t category, const char* b
                                                 uint64_t length) {
   bool extended = false;
   for (Member& member : members_) {
-    if (member.iterator->GetDepth() == depth_ && CategoryMatches(member.category, category)) {
-      extended |= member.iterator->Extend(bytes, length);
+    if (member.depth == depth_ && CategoryMatches(member.category, category) &&
+        member.iterator->Extend(bytes, length)) {
+      member.depth = member.iterator->GetDepth();
+      extended = true;
     }
   }
   // The position is read only after an extension: one that failed leaves it as it was.
@@ -106,13 +108,19 @@ bool GenerationModel::DFSMergerIterator::Pop() {
   if (depth_ == 0) return false;
   --depth_;
   for (Member& member : members_) {
-    if (member.iterator->GetDepth() > depth_) member.iterator->Pop();
+    if (member.depth > depth_) {
+      member.iterator->Pop();
+      member.depth = member.iterator->GetDepth();
+    }
   }
   return true;
 }
 
 void GenerationModel::DFSMergerIterator::Reset() {
-  for (Member& member : members_) member.iterator->Reset();
+  for (Member& member : members_) {
+    member.iterator->Reset();
+    member.depth = member.iterator->GetDepth();
+  }
   depth_ = 0;
   current_ = 0;
 }
@@ -126,8 +134,8 @@ void GenerationModel::DFSMergerIterator::Next() {
 
 void GenerationModel::DFSMergerIterator::SkipForward() {
   while (current_ < members_.size()) {
-    DictionaryInterface::Iterator& iterator = *members_[current_].iterator;
-    if (iterator.GetDepth() == depth_ && !iterator.Done()) return;
+    const Member& member = members_[current_];
+    if (member.depth == depth_ && !member.iterator->Done()) return;
     ++current_;
   }
 }

@@ -36,6 +36,10 @@ struct Member {
   uint32_t category = 0;
   ReleasedPtr<Iterator> iterator;
   const DictionaryInterface* dictionary = nullptr;
+  // The depth-first iterator's depth, read back after each move that can change it; a failed
+  // `Extend` leaves it as it was. The search tries most texts against members that refuse them
+  // at once, so the set compares this copy rather than asking the iterator.
+  uint64_t depth = 0;
 };
 
 inline bool CategoryMatches(uint32_t member_category, uint32_t category) {
@@ -60,7 +64,9 @@ class GenerationModel::DFSMergerIterator {
   using Member = generation_model_internal::Member<DictionaryInterface::Iterator>;
 
   DFSMergerIterator(std::vector<Member> members, uint32_t match_type)
-      : members_(std::move(members)), match_type_(match_type) {}
+      : members_(std::move(members)), match_type_(match_type) {
+    for (Member& member : members_) member.depth = member.iterator->GetDepth();
+  }
 
   // Extends every member at the set's depth whose category matches; true when one did.
   bool Extend(uint32_t category, const char* bytes, uint64_t length);
