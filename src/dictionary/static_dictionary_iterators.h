@@ -210,9 +210,9 @@ class DepthFirst : public Cursor {
   using Cursor::Cursor;
 
   bool Extend(const char* bytes, uint64_t length) override {
-    const bool extended = this->inner().Extend(bytes, length);
-    if (extended) this->SkipToValidKey();
-    return extended;
+    if (!this->inner().Extend(bytes, length)) return false;
+    SettleOnKey();
+    return true;
   }
   bool Pop() override {
     this->ClearRange();
@@ -223,6 +223,11 @@ class DepthFirst : public Cursor {
     this->inner().Reset();
     this->ClearRange();
   }
+
+ private:
+  // Out of line: most extensions that a lattice search tries fail, and this keeps their path a
+  // bare forward to the trie.
+  [[gnu::noinline]] void SettleOnKey() { this->SkipToValidKey(); }
 };
 
 // The breadth-first moves and the lattice queries over a cursor.

@@ -86,24 +86,6 @@ using generation_model_internal::CategoryMatches;
 
 // Depth-first member set.
 
-bool GenerationModel::DFSMergerIterator::Extend(uint32_t category, const char* bytes,
-                                                uint64_t length) {
-  bool extended = false;
-  for (Member& member : members_) {
-    if (member.depth == depth_ && CategoryMatches(member.category, category) &&
-        member.iterator->Extend(bytes, length)) {
-      member.depth = member.iterator->GetDepth();
-      extended = true;
-    }
-  }
-  // The position is read only after an extension: one that failed leaves it as it was.
-  if (!extended) return false;
-  ++depth_;
-  current_ = 0;
-  SkipForward();
-  return true;
-}
-
 bool GenerationModel::DFSMergerIterator::Pop() {
   if (depth_ == 0) return false;
   --depth_;

@@ -87,6 +87,27 @@ class GenerationModel::DFSMergerIterator {
   uint32_t match_type_;
 };
 
+// Inline: the token iterator's every extension comes through here, and most are refused by every
+// member at once.
+inline bool GenerationModel::DFSMergerIterator::Extend(uint32_t category, const char* bytes,
+                                                       uint64_t length) {
+  bool extended = false;
+  for (Member& member : members_) {
+    if (member.depth == depth_ &&
+        generation_model_internal::CategoryMatches(member.category, category) &&
+        member.iterator->Extend(bytes, length)) {
+      member.depth = member.iterator->GetDepth();
+      extended = true;
+    }
+  }
+  // The position is read only after an extension: one that failed leaves it as it was.
+  if (!extended) return false;
+  ++depth_;
+  current_ = 0;
+  SkipForward();
+  return true;
+}
+
 // The members' breadth-first iterators, fed and moved together.
 class GenerationModel::BFSMergerIterator {
  public:
