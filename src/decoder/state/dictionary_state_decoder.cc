@@ -66,6 +66,10 @@ bool StateArbiter::Forward(const TokenEdge& edge) {
                          edge.output.text.data(), edge.output.text.size())) {
     return false;
   }
+  return Accept(edge, corrected, score);
+}
+
+bool StateArbiter::Accept(const TokenEdge& edge, bool corrected, float score) {
   try {
     steps_.push_back({corrected, score, edge.start});
   } catch (const std::bad_alloc&) {

@@ -51,6 +51,9 @@ class StateArbiter
   };
 
   float PathScore() const { return steps_.empty() ? 0.0f : steps_.back().score; }
+  // Takes `edge`, which the iterator has just been extended by, onto the path. Out of line: most
+  // edges tried are refused by the iterator, and their path through `Forward` stays short.
+  [[gnu::noinline]] bool Accept(const TokenEdge& edge, bool corrected, float score);
 
   GenerationModelInterface::TokenIteratorPtr iterator_;
   const SeparatorManager* separators_;
