@@ -87,8 +87,12 @@ TEST_F(StateCompatibleFilterTest, AChangedSelectionIsSeenWithoutAReset) {
   const DecodingState xyc = states_.Loose(0, 3, "xyc");
   EXPECT_TRUE(filter_.IsCompatible(abc));
   EXPECT_FALSE(filter_.IsCompatible(xyc));
+  // Readers that keep uncommitted texts are told to spell them again.
+  const uint64_t revision = filter_.OutputRevision();
+  EXPECT_EQ(filter_.OutputRevision(), revision);
   // The user picks the other conversion of 0-2.
   ASSERT_TRUE(tracker_.AddState(states_.At(2, 1), nullptr));  // "xy"
+  EXPECT_NE(filter_.OutputRevision(), revision);
   EXPECT_FALSE(filter_.IsCompatible(abc));
   EXPECT_TRUE(filter_.IsCompatible(xyc));
   EXPECT_EQ(filter_.GetUncommittedOutput(xyc), "c");

@@ -26,6 +26,17 @@ int StateCompatibleFilter::ConvertedEnd() const {
   return tracker_ != nullptr ? tracker_->GetRange().end : 0;
 }
 
+uint64_t StateCompatibleFilter::OutputRevision() {
+  if (tracker_ == nullptr) return output_revision_;
+  const int converted_end = ConvertedEnd();
+  if (converted_end != seen_converted_end_ || tracker_->revision() != seen_tracker_revision_) {
+    seen_converted_end_ = converted_end;
+    seen_tracker_revision_ = tracker_->revision();
+    ++output_revision_;
+  }
+  return output_revision_;
+}
+
 const std::string& StateCompatibleFilter::ConvertedText(const Range& range) {
   // A selection made or undone since the texts were cached makes them stale.
   if (tracker_->revision() != cached_revision_) {

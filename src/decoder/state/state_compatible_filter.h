@@ -30,6 +30,9 @@ class StateCompatibleFilterInterface {
   // The part of the state's text beyond what was converted over its span; empty when its text
   // does not begin with that.
   virtual std::string GetUncommittedOutput(const DecodingState& state) = 0;
+  // Changes whenever what `GetUncommittedOutput` answers for an unchanged state may have
+  // changed since the last call, resets of the filter aside (its output cache counts those).
+  virtual uint64_t OutputRevision() = 0;
 };
 
 class StateCompatibleFilter : public StateCompatibleFilterInterface {
@@ -44,6 +47,7 @@ class StateCompatibleFilter : public StateCompatibleFilterInterface {
 
   bool IsCompatible(const DecodingState& state) override;
   std::string GetUncommittedOutput(const DecodingState& state) override;
+  uint64_t OutputRevision() override;
 
   // What the filter remembers of the states' texts and keys; the candidate list reads its keys
   // there too. Reset with the filter.
@@ -60,6 +64,10 @@ class StateCompatibleFilter : public StateCompatibleFilterInterface {
   std::map<int32_t, std::string> converted_;
   // The tracker's revision that the cache was filled under.
   uint64_t cached_revision_ = 0;
+  // What `OutputRevision` last saw of the tracker, and its count of the changes.
+  int seen_converted_end_ = 0;
+  uint64_t seen_tracker_revision_ = 0;
+  uint64_t output_revision_ = 0;
   StateOutputCache outputs_;
 };
 

@@ -143,6 +143,9 @@ class CandidateList {
   // dropped. The second form is given the candidate's duplicate key.
   bool AddCandidate(Candidate&& candidate, float score);
   bool AddCandidate(Candidate&& candidate, float score, uint16_t key);
+  // The same, and the candidate's text is kept in `learnt` when the merge spells it.
+  bool AddCandidate(Candidate&& candidate, float score, uint16_t key,
+                    std::optional<std::string>* learnt);
   bool MergeCandidate(Candidate* existing, Candidate&& candidate, float score);
   // A list for a new Viterbi candidate, kept in the sequence lists; and its return when the
   // candidate was merged or dropped.
@@ -206,19 +209,22 @@ class CandidateList {
   // Scratch of the Viterbi candidates.
   std::vector<lib::viterbi::NBestPath<DecodingState>> viterbi_paths_;
   // What a fill learnt of the states of one vertex that start at the range start: their places,
-  // types and the duplicate keys the output cache knew. It holds while the vertex shows the same
-  // states (its change stamp), for the same range start and until the output cache is reset;
-  // the vertices before the last keep their states from key to key, so a fill reads them here.
+  // types, the duplicate keys the output cache knew and the texts that merging spelt. It holds
+  // while the vertex shows the same states (its change stamp), for the same range start, until
+  // the output cache is reset and while the filter's output revision stays; the vertices before
+  // the last keep their states from key to key, so a fill reads them here.
   struct CollectedState {
     uint32_t index = 0;  // among the vertex's visible states
     uint32_t type = 0;
     bool keyed = false;
     uint16_t key = 0;
+    std::optional<std::string> text;
   };
   struct CollectedVertex {
     uint64_t stamp = lib::lattice::kNoStamp;
     int32_t start = -1;
     uint64_t cache_resets = 0;
+    uint64_t output_revision = 0;
     std::vector<CollectedState> states;
   };
   std::vector<CollectedVertex> collected_;  // by vertex

@@ -104,8 +104,10 @@ void CandidateList::AddCollectedCandidates(int32_t v) {
   CollectedVertex& collected = collected_[static_cast<size_t>(v)];
   const std::span<const DecodingState> states = state_lattice_->GetEdges(v);
   const uint64_t stamp = state_lattice_->GetChangeStamp(v);
+  const uint64_t output_revision = filter_ != nullptr ? filter_->OutputRevision() : 0;
   if (collected.stamp != stamp || stamp == lib::lattice::kNoStamp ||
-      collected.start != range_.start || collected.cache_resets != output_cache_->reset_count()) {
+      collected.start != range_.start || collected.cache_resets != output_cache_->reset_count() ||
+      collected.output_revision != output_revision) {
     collected.states.clear();
     // Marked stale until it is complete, should memory run out on the way.
     collected.stamp = lib::lattice::kNoStamp;
@@ -122,14 +124,17 @@ void CandidateList::AddCollectedCandidates(int32_t v) {
     collected.stamp = stamp;
     collected.start = range_.start;
     collected.cache_resets = output_cache_->reset_count();
+    collected.output_revision = output_revision;
   }
-  for (const CollectedState& c : collected.states) {
+  for (CollectedState& c : collected.states) {
     if (c.type == kCompletionStateType && v != range_.end) continue;
     Candidate candidate(c.type, &states[c.index]);
     ComputeTokenStart(&candidate,
                       candidate.GetEndVertex() - range_.start >= kLongCandidateVertices);
     if (c.keyed) {
-      AddCandidate(std::move(candidate), 0.0f, c.key);
+      // A text spelt at an earlier fill is what spelling the unchanged state gives again.
+      if (c.text) candidate.set_text(*c.text);
+      AddCandidate(std::move(candidate), 0.0f, c.key, &c.text);
     } else {
       AddCandidate(std::move(candidate), 0.0f);
     }
@@ -162,6 +167,11 @@ bool CandidateList::AddCandidate(Candidate&& candidate, float score) {
 }
 
 bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t key) {
+  return AddCandidate(std::move(candidate), score, key, nullptr);
+}
+
+bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t key,
+                                 std::optional<std::string>* learnt) {
   std::vector<int32_t>& entries = key_index_[key];
   std::vector<int32_t> duplicates;
   // Oldest first, then from the newest back.
@@ -171,7 +181,9 @@ bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t ke
     if (!candidate.IsSequence() && HoldsOneStateSequenceOf(existing, candidate.GetState())) {
       return false;
     }
-    if (TextOf(&candidate) != TextOf(&existing)) continue;
+    const std::string& text = TextOf(&candidate);
+    if (learnt != nullptr && !learnt->has_value()) *learnt = text;
+    if (text != TextOf(&existing)) continue;
     const int d = existing.GetSortClass() - candidate.GetSortClass();
     const auto confident_partial = [](const Candidate& c) {
       return c.type() == kConfidentStateType && !c.has_flag(Candidate::kFullMatchSingleToken);
