@@ -495,6 +495,11 @@ TEST(MarisaImageTest, DamagedImagesStayInBounds) {
       damaged.Lookup(key, nullptr);
       damaged.ReverseLookup(static_cast<uint32_t>(random() % (keys.size() + 2)), &text);
       const std::string query = key.substr(0, random() % (key.size() + 1));
+      // The agent's child records and tables are made from the damaged image too.
+      agent.set_query(key);
+      damaged.resumable_lookup(&agent);
+      damaged.MayContinue(&agent, static_cast<uint32_t>(random() % (damaged.num_nodes() + 2)),
+                          static_cast<unsigned char>(random()));
       agent.set_query(query);
       for (int n = 0; n < 50 && damaged.resumable_predictive_search(&agent); ++n) {
       }

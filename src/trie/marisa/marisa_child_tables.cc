@@ -56,7 +56,7 @@ void MarisaChildTables::Grow() {
   for (size_t set = 0; set < old.size(); set += kWays) {
     for (uint32_t way = kWays; way-- > 0;) {
       const MarisaChildRecord& record = old[set + way];
-      if (record.node == MarisaChildRecord::kNoNode) continue;
+      if (record.node == kNoMarisaNode) continue;
       MarisaChildRecord* target = SetOf(record.node);
       target[kWays - 1] = record;
       Promote(target, kWays - 1);

@@ -19,18 +19,20 @@
 
 namespace i18n_input::engine::hmm {
 
+// Never a node id: ids are below 2^31.
+inline constexpr uint32_t kNoMarisaNode = ~uint32_t{0};
+
 // The children of a node with many: child index by first byte.
 struct MarisaChildTable {
   // The most children a table holds. A sound node has one child at most for each first byte; a
   // node with all 256 is searched without a table.
   static constexpr uint32_t kMaxChildren = 255;
   static constexpr uint8_t kNoChild = 0;
-  static constexpr uint32_t kNoNode = ~uint32_t{0};
 
   bool is_link(unsigned char byte) const { return (link_bytes[byte / 64] >> (byte % 64)) & 1; }
   void set_link(unsigned char byte) { link_bytes[byte / 64] |= uint64_t{1} << (byte % 64); }
 
-  uint32_t node = kNoNode;
+  uint32_t node = kNoMarisaNode;
   uint32_t first = 0;  // the node id of the first child
   uint32_t count = 0;
   // The link children are filed; until then only the one-byte labels are.
@@ -49,8 +51,6 @@ struct MarisaChildTable {
 struct MarisaChildRecord {
   static constexpr uint32_t kMaxChildren = 11;
   static constexpr int kNotFound = -1;
-  // Never a node id: ids are below 2^31.
-  static constexpr uint32_t kNoNode = ~uint32_t{0};
   // Never a table's index.
   static constexpr uint8_t kNoTable = 0xff;
   // How the node's children are searched.
@@ -69,7 +69,7 @@ struct MarisaChildRecord {
   }
   bool is_link(int index) const { return (links >> index) & 1; }
 
-  uint32_t node = kNoNode;
+  uint32_t node = kNoMarisaNode;
   uint32_t first = 0;  // the node id of the first child
   uint16_t links = 0;  // bit i: child i is entered through a link
   uint8_t count = 0;
@@ -85,7 +85,7 @@ struct MarisaChildRecord {
 class MarisaWideTables {
  public:
   void Clear() {
-    for (MarisaChildTable& table : tables_) table.node = MarisaChildRecord::kNoNode;
+    for (MarisaChildTable& table : tables_) table.node = kNoMarisaNode;
   }
   // Table `index` when it is `node`'s; null otherwise.
   MarisaChildTable* Find(uint8_t index, uint32_t node) {
@@ -160,8 +160,7 @@ class MarisaChildTables {
 
   MarisaChildRecord* SetOf(uint32_t node) {
     // Sibling ids are consecutive: a multiplicative hash spreads them over the sets.
-    const uint32_t set = (node * 0x9e3779b1u) >> (32 - set_bits_);
-    return &records_[size_t{set} * kWays];
+    return &records_[size_t{HashBits(node, set_bits_)} * kWays];
   }
   // Moves way `way` of the set to the front, the most recently used place.
   static MarisaChildRecord* Promote(MarisaChildRecord* set, uint32_t way) {
@@ -170,7 +169,12 @@ class MarisaChildTables {
   }
   // Doubles the sets, keeping the records.
   void Grow();
-  static size_t LinkSlot(uint32_t link) { return (link * 0x9e3779b1u) >> (32 - kLinkSlotBits); }
+  static size_t LinkSlot(uint32_t link) { return HashBits(link, kLinkSlotBits); }
+  // The top `bits` bits of a multiplicative hash of `value`.
+  static uint32_t HashBits(uint32_t value, uint32_t bits) {
+    constexpr uint32_t kGoldenRatio = 0x9e3779b1u;  // 2^32 / phi, odd
+    return (value * kGoldenRatio) >> (32 - bits);
+  }
 
   // 1024 link texts.
   static constexpr uint32_t kLinkSlotBits = 10;

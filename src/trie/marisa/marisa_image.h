@@ -90,8 +90,7 @@ class MarisaImage {
   }
 
  private:
-  // No node: never an id, since ids are below 2^31.
-  static constexpr uint32_t kNoNode = ~uint32_t{0};
+  static constexpr uint32_t kNoNode = kNoMarisaNode;
   // A cache record's link whose upper 24 bits are all ones holds a one-byte label.
   static constexpr uint32_t kOneByteLink = 0xffffff;
   static bool IsOneByteLink(uint32_t link) { return (link >> 8) == kOneByteLink; }
