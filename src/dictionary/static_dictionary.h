@@ -94,9 +94,10 @@ class StaticDictionary : public DictionaryInterface {
   bool GetPayloadById(uint64_t id, MemoryChunk* payload) const override;
   bool GetValueDataById(uint64_t id, MemoryChunk* value_data) const override;
   bool GetFingerprintById(uint64_t id, uint16_t* fingerprint) const override;
-  // The value trie holds each distinct value string once.
+  // The value trie holds each distinct value string once. An id past the value trie, which a
+  // damaged node table may give, names no string and so is no value id.
   bool GetValueIdById(uint64_t id, uint32_t* value_id) const override {
-    return value_id != nullptr && GetValueIdOf(id, value_id);
+    return value_id != nullptr && GetValueIdOf(id, value_id) && *value_id < num_values_;
   }
   EditorPtr NewEditor() override { return nullptr; }
 

@@ -136,6 +136,30 @@ TEST(StaticDictionaryTest, AnswersIdQueriesByTheKindOfId) {
   EXPECT_EQ(dictionary.NewEditor(), nullptr);
 }
 
+// Equal value ids mean equal value strings, so an id that names no string of the value trie,
+// which a damaged node table may hold, is no value id.
+TEST(StaticDictionaryTest, ValueIdsNameOnlyStringsOfTheValueTrie) {
+  HandImage image(false);
+  const std::string node_table =
+      U64(12) + U32(image.value_ids[1]) + U32(image.value_ids[0]) + U32(image.value_ids[2]);
+  const size_t at = image.bytes.find(node_table);
+  ASSERT_NE(at, std::string::npos);
+  // The entry of "b" names value 3 of three.
+  image.bytes.replace(at + 8 + 2 * 4, 4, U32(3));
+  StaticDictionary dictionary;
+  ASSERT_NE(dictionary.Load(ChunkOf(image.bytes)), 0u);
+
+  uint32_t value_id = 0;
+  ASSERT_TRUE(dictionary.GetValueIdById(EntryId(image.key_ids[0], 1), &value_id));
+  EXPECT_EQ(value_id, image.value_ids[0]);
+  ASSERT_TRUE(dictionary.GetValueIdById(image.value_ids[2], &value_id));
+  EXPECT_EQ(value_id, image.value_ids[2]);
+  std::string text;
+  EXPECT_FALSE(dictionary.GetValueById(EntryId(image.key_ids[1], 0), &text));
+  EXPECT_FALSE(dictionary.GetValueIdById(EntryId(image.key_ids[1], 0), &value_id));
+  EXPECT_FALSE(dictionary.GetValueIdById(3, &value_id));
+}
+
 TEST(StaticDictionaryTest, UnloadedAnswersNothing) {
   StaticDictionary dictionary;
   std::string text;

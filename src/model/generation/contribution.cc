@@ -6,6 +6,11 @@
 namespace i18n_input::engine::hmm {
 namespace {
 
+// The fields of the value word, as the header draws them.
+constexpr uint64_t kValueScoreMask = 0xff;
+constexpr uint32_t kAttributeShift = 8;
+constexpr uint32_t kFlagsShift = 32;
+constexpr uint32_t kSecondAttributeShift = 40;
 constexpr uint32_t kAttributeMask = 0xffffff;
 
 }  // namespace
@@ -19,10 +24,11 @@ Contribution ContributionReader::Read(uint32_t kind, const uint8_t* payload_byte
     if (user) contribution.attribute = user_word_attribute;
     return contribution;
   }
-  contribution.value_score = NegatedLevel(value_word & 0xff);
-  contribution.attribute = static_cast<uint32_t>(value_word >> 8) & kAttributeMask;
-  contribution.flags = static_cast<uint8_t>(value_word >> 32);
-  contribution.second_attribute = static_cast<uint32_t>(value_word >> 40) & kAttributeMask;
+  contribution.value_score = NegatedLevel(static_cast<uint32_t>(value_word & kValueScoreMask));
+  contribution.attribute = static_cast<uint32_t>(value_word >> kAttributeShift) & kAttributeMask;
+  contribution.flags = static_cast<uint8_t>(value_word >> kFlagsShift);
+  contribution.second_attribute =
+      static_cast<uint32_t>(value_word >> kSecondAttributeShift) & kAttributeMask;
   if (user) contribution.attribute = user_word_attribute;
   return contribution;
 }

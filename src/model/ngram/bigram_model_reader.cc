@@ -1,7 +1,6 @@
 #include "model/ngram/bigram_model_reader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -16,13 +15,6 @@ const LanguageModelRegistration kBigramRegistration("BigramModelReader", "Bigram
 const LanguageModelRegistration kClassBigramRegistration("ClassBigramModelReader",
                                                          "ClassBigramModel", __FILE__,
                                                          &NewClassBigramModelReader);
-
-template <typename T>
-T ReadAt(const char* data, uint64_t offset) {
-  T value;
-  std::memcpy(&value, data + offset, sizeof value);
-  return value;
-}
 
 }  // namespace
 
@@ -42,7 +34,7 @@ uint64_t BigramModelReader::LoadModelFromBuffer(const MemoryChunk& image) {
   if (!ReadBytes(data, size, &pos, sizeof num_words, &num_words) || num_words == 0) return 0;
   const uint64_t tables_size = 6 + uint64_t{6} * num_words;
   if (size < tables_size) return 0;
-  const auto num_successors = ReadAt<int32_t>(data, 4 + uint64_t{4} * (num_words - 1));
+  const auto num_successors = LoadUnaligned<int32_t>(data + 4 + uint64_t{4} * (num_words - 1));
   if (num_successors < 0) return 0;
   const uint64_t body_size = tables_size + uint64_t{3} * static_cast<uint32_t>(num_successors);
   if (size < body_size) return 0;
@@ -52,7 +44,7 @@ uint64_t BigramModelReader::LoadModelFromBuffer(const MemoryChunk& image) {
                << trailer_at + sizeof kTrailer;
     return 0;
   }
-  if (ReadAt<uint64_t>(data, trailer_at) != kTrailer) {
+  if (LoadUnaligned<uint64_t>(data + trailer_at) != kTrailer) {
     LOG(ERROR) << "Unexpected bigram model magic string.";
     return 0;
   }
@@ -77,11 +69,11 @@ uint64_t BigramModelReader::LoadModelFromBuffer(const MemoryChunk& image) {
 }
 
 uint32_t BigramModelReader::SuccessorEnd(uint32_t word) const {
-  return ReadAt<uint32_t>(successor_ends_, uint64_t{4} * word);
+  return LoadUnaligned<uint32_t>(successor_ends_ + uint64_t{4} * word);
 }
 
 uint16_t BigramModelReader::SuccessorId(uint32_t index) const {
-  return ReadAt<uint16_t>(successor_ids_, uint64_t{2} * index);
+  return LoadUnaligned<uint16_t>(successor_ids_ + uint64_t{2} * index);
 }
 
 BigramModelReader::Run BigramModelReader::SuccessorRun(uint32_t word) const {

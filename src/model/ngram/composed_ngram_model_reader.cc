@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <new>
 #include <utility>
 
 #include "base/logging.h"
 #include "model/ngram/bigram_model_reader.h"
 #include "model/ngram/language_model_utils.h"
+#include "storage/framing.h"
 
 namespace i18n_input::engine::hmm {
 namespace {
@@ -45,13 +45,6 @@ class NestingScope {
   NestingScope(const NestingScope&) = delete;
   NestingScope& operator=(const NestingScope&) = delete;
 };
-
-template <typename T>
-T ReadAt(const char* data, uint64_t offset) {
-  T value;
-  std::memcpy(&value, data + offset, sizeof value);
-  return value;
-}
 
 // The part at (offset, size) of the image: the reader its type name names, or a bare bigram
 // model; null when it does not load.
@@ -103,7 +96,7 @@ uint64_t ComposedNGramModelReader::LoadModelFromBuffer(const MemoryChunk& image)
   const char* data = image.data();
   const uint64_t size = image.size();
   if (size == 0 || size % kModelAlignment != 0 || size < kHeaderSize) return 0;
-  const auto header = ReadAt<Header>(data, 0);
+  const auto header = LoadUnaligned<Header>(data);
   const uint32_t num_sub_models = header.num_sub_models;
   if (size < kHeaderSize + kRecordSize * num_sub_models) return 0;
 
@@ -115,7 +108,7 @@ uint64_t ComposedNGramModelReader::LoadModelFromBuffer(const MemoryChunk& image)
   sub_models.reserve(num_sub_models);
   ranges.reserve(num_sub_models);
   for (uint32_t i = 0; i < num_sub_models; ++i) {
-    const auto record = ReadAt<PartRecord>(data, kHeaderSize + kRecordSize * i);
+    const auto record = LoadUnaligned<PartRecord>(data + kHeaderSize + kRecordSize * i);
     ranges.push_back({record.first_word_id, record.last_word_id, record.token_id});
     sub_models.push_back(LoadPart(image, record.offset, record.size));
     if (sub_models.back() == nullptr) return 0;
