@@ -117,7 +117,9 @@ TEST_F(StateOutputCacheTest, StatesOutsideTheLatticeAreAskedEveryTime) {
   ASSERT_NE(cache_.GetOutputString(loose), nullptr);
   EXPECT_EQ(*cache_.GetOutputString(loose), "abc");
   const DecodingState beyond = StateOf(&provider_, 3, 3, 9);
-  EXPECT_EQ(*cache_.GetOutputString(beyond), "x");
+  const std::string* beyond_text = cache_.GetOutputString(beyond);
+  ASSERT_NE(beyond_text, nullptr);
+  EXPECT_EQ(*beyond_text, "x");
   EXPECT_EQ(provider_.texts_asked, 3);
 
   StateOutputCache without_lattice(nullptr);

@@ -222,7 +222,7 @@ class CandidateList {
   };
   struct CollectedVertex {
     uint64_t stamp = lib::lattice::kNoStamp;
-    int32_t start = -1;
+    int32_t start = lib::lattice::kNoVertex;  // the range start it was learnt for
     uint64_t cache_resets = 0;
     uint64_t output_revision = 0;
     std::vector<CollectedState> states;
