@@ -93,8 +93,7 @@ bool CandidateList::Fill(const Range& range) {
     if (viterbi_decoder_ != nullptr) AddViterbiCandidates();
     if (twiddler_ != nullptr && !candidates_.empty()) HandToTwiddler();
     AddLatticeCandidates();
-    Sort();
-    LimitSequenceCandidates();
+    SortAndLimitSequences();
     if (!data_source_limits_.empty()) LimitByDataSource();
     LimitMultiCharacterCandidates();
     LimitCompletionCandidates();

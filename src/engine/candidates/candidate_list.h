@@ -158,13 +158,14 @@ class CandidateList {
   void HandToTwiddler();
 
   // Ordering, limits and the rules for the first places (candidate_list_order.cc).
-  void Sort();
+  // Orders the list; sequence candidates after the first `sequence_limit` of the new order
+  // keep only those of sequence length 1.
+  void SortAndLimitSequences();
   bool RanksBefore(const Candidate& a, const Candidate& b, bool single_token_bonus,
                    bool non_completion_bonus, bool confident);
   bool CoversBefore(const Candidate& a, const Candidate& b, bool single_token_bonus) const;
   float RankScoreOf(const Candidate& candidate);
   int32_t CoverageOf(const Candidate& candidate, bool single_token_bonus) const;
-  void LimitSequenceCandidates();
   void LimitByDataSource();
   void LimitMultiCharacterCandidates();
   void LimitCompletionCandidates();
@@ -194,7 +195,7 @@ class CandidateList {
   const TokenBuilder* token_builder_;
   Twiddler* twiddler_ = nullptr;
   StateOutputCache* output_cache_ = nullptr;
-  // Scratch of `Sort`, kept between fills: the order key of each candidate, and the list in
+  // Scratch of the sort, kept between fills: the order key of each candidate, and the list in
   // its new order.
   struct SortKey {
     uint64_t key;

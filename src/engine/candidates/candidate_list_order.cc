@@ -60,7 +60,7 @@ bool CandidateList::CompareCandidates(const Candidate& a, const Candidate& b,
              : CoversBefore(a, b, single_token_bonus);
 }
 
-void CandidateList::Sort() {
+void CandidateList::SortAndLimitSequences() {
   // Each candidate's keys are computed once; the order of candidates equal in both is left to
   // the sort.
   const bool f = settings_.single_token_bonus;
@@ -79,8 +79,18 @@ void CandidateList::Sort() {
   }
   std::sort(sort_keys_.begin(), sort_keys_.end(),
             [](const SortKey& a, const SortKey& b) { return a.key > b.key; });
+  // The sequence limit walks the list in its new order: the candidates it drops are left behind
+  // here instead of being erased from the sorted list, which would move every one after them.
+  int64_t sequences = 0;
   sorted_.clear();
-  for (const SortKey& k : sort_keys_) sorted_.push_back(std::move(candidates_[k.index]));
+  sorted_.reserve(sort_keys_.size());
+  for (const SortKey& k : sort_keys_) {
+    Candidate& c = candidates_[k.index];
+    if (c.IsSequence() && ++sequences > settings_.sequence_limit && c.sequence_length() > 1) {
+      continue;
+    }
+    sorted_.push_back(std::move(c));
+  }
   candidates_.swap(sorted_);
   sorted_.clear();
   key_index_.clear();
@@ -89,15 +99,6 @@ void CandidateList::Sort() {
 }
 
 // Limits.
-
-void CandidateList::LimitSequenceCandidates() {
-  int64_t count = 0;
-  std::erase_if(candidates_, [&](const Candidate& c) {
-    if (!c.IsSequence()) return false;
-    ++count;
-    return count > settings_.sequence_limit && c.sequence_length() > 1;
-  });
-}
 
 void CandidateList::LimitByDataSource() {
   constexpr size_t kMinCandidates = 16;
