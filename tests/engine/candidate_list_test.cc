@@ -25,11 +25,19 @@
 namespace i18n_input::engine::hmm::testing {
 namespace {
 
-// The index against a map of vectors over many fills: each key keeps its own indices in order,
-// a clear empties every key, and lists reused across fills carry nothing over.
+// The index against a map of vectors over many fills: each key's indices are visited oldest
+// first, then from the newest back, a clear empties every key, and links reused across fills
+// carry nothing over.
 TEST(CandidateKeyIndexTest, AgreesWithAMapAcrossFills) {
   CandidateKeyIndex index;
   std::mt19937 random(7);
+  const auto visited = [&index](uint16_t key) {
+    std::vector<int32_t> order;
+    for (int32_t i = index.First(key); i != CandidateKeyIndex::kNone; i = index.Next(key, i)) {
+      order.push_back(i);
+    }
+    return order;
+  };
   for (int fill = 0; fill < 20; ++fill) {
     index.clear();
     std::map<uint16_t, std::vector<int32_t>> expected;
@@ -37,11 +45,16 @@ TEST(CandidateKeyIndexTest, AgreesWithAMapAcrossFills) {
     for (int32_t i = 0; i < count; ++i) {
       // Few keys, so that lists grow, and the extremes of the key range.
       const uint16_t key = i % 7 == 0 ? 0xffff : static_cast<uint16_t>(random() % 40);
-      index[key].push_back(i);
+      index.Add(key);
       expected[key].push_back(i);
     }
-    for (const auto& [key, indices] : expected) EXPECT_EQ(index[key], indices) << key;
-    for (uint16_t key = 40; key < 60; ++key) EXPECT_TRUE(index[key].empty()) << key;
+    EXPECT_EQ(index.size(), count);
+    for (const auto& [key, indices] : expected) {
+      std::vector<int32_t> order = {indices.front()};
+      order.insert(order.end(), indices.rbegin(), indices.rend() - 1);
+      EXPECT_EQ(visited(key), order) << key;
+    }
+    for (uint16_t key = 40; key < 60; ++key) EXPECT_TRUE(visited(key).empty()) << key;
   }
 }
 

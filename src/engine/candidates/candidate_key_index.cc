@@ -4,21 +4,33 @@
 
 namespace i18n_input::engine::hmm {
 
-std::vector<int32_t>& CandidateKeyIndex::operator[](uint16_t key) {
-  if (list_of_key_.empty()) list_of_key_.assign(size_t{1} << 16, kNoList);
-  int32_t& list = list_of_key_[key];
-  if (list == kNoList) {
-    if (keys_.size() == lists_.size()) lists_.emplace_back();
+int32_t CandidateKeyIndex::Next(uint16_t key, int32_t index) const {
+  const int32_t oldest = slots_[key];
+  const Links& links = links_[static_cast<size_t>(index)];
+  const int32_t next = index == oldest ? links.newest : links.older;
+  return next == oldest ? kNone : next;
+}
+
+void CandidateKeyIndex::Add(uint16_t key) {
+  if (slots_.empty()) slots_.assign(size_t{1} << 16, kNone);
+  const int32_t index = size();
+  int32_t& oldest = slots_[key];
+  if (oldest == kNone) {
+    links_.push_back({kNone, index});
+    // Listed before it is set, so that `clear` finds every slot in use.
     keys_.push_back(key);
-    list = static_cast<int32_t>(keys_.size() - 1);
-    lists_[static_cast<size_t>(list)].clear();
+    oldest = index;
+    return;
   }
-  return lists_[static_cast<size_t>(list)];
+  links_.push_back({links_[static_cast<size_t>(oldest)].newest, index});
+  // Set after the push, which may move the links.
+  links_[static_cast<size_t>(oldest)].newest = index;
 }
 
 void CandidateKeyIndex::clear() {
-  for (const uint16_t key : keys_) list_of_key_[key] = kNoList;
+  for (const uint16_t key : keys_) slots_[key] = kNone;
   keys_.clear();
+  links_.clear();
 }
 
 }  // namespace i18n_input::engine::hmm

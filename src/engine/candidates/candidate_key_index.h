@@ -6,20 +6,32 @@
 
 namespace i18n_input::engine::hmm {
 
-// Candidate indices by duplicate key, each key's in the order they were added. A fill clears it;
-// its lists keep their memory, so that a fill allocates only where it outgrows the ones before.
+// Candidate indices by duplicate key. A key's indices are visited oldest first, then from the
+// newest back. Each index links to the one added before it under its key, so that adding and
+// looking up touch one table slot and the index's own links. A fill clears it; its vectors keep
+// their memory, so that a fill allocates only where it outgrows the ones before.
 class CandidateKeyIndex {
  public:
-  // The indices of the key, empty on the key's first use since the last `clear`. The reference
-  // holds until the next use of another key.
-  std::vector<int32_t>& operator[](uint16_t key);
+  static constexpr int32_t kNone = -1;
+
+  // The key's first index to visit, kNone when the key has none.
+  int32_t First(uint16_t key) const { return slots_.empty() ? kNone : slots_[key]; }
+  // The index to visit after `index` (one of the key's), kNone after the last.
+  int32_t Next(uint16_t key, int32_t index) const;
+  // Adds the next index: the number of indices added since the last `clear`.
+  void Add(uint16_t key);
+  // The number of indices added since the last `clear`.
+  int32_t size() const { return static_cast<int32_t>(links_.size()); }
   void clear();
 
  private:
-  static constexpr int32_t kNoList = -1;
-  std::vector<int32_t> list_of_key_;         // every key's list, or kNoList; sized on first use
-  std::vector<uint16_t> keys_;               // the keys in use, one a list
-  std::vector<std::vector<int32_t>> lists_;  // the first keys_.size() are in use
+  std::vector<int32_t> slots_;  // every key's oldest index, or kNone; sized on first use
+  std::vector<uint16_t> keys_;  // the keys in use
+  struct Links {
+    int32_t older;   // the index added before this one under its key, or kNone
+    int32_t newest;  // of a key's oldest index: the key's newest index
+  };
+  std::vector<Links> links_;  // by index
 };
 
 }  // namespace i18n_input::engine::hmm

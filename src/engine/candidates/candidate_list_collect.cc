@@ -172,12 +172,11 @@ bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t ke
 
 bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t key,
                                  std::optional<std::string>* learnt) {
-  std::vector<int32_t>& entries = key_index_[key];
   std::vector<int32_t> duplicates;
   // Oldest first, then from the newest back.
-  for (size_t n = 0; n < entries.size(); ++n) {
-    const int32_t index = n == 0 ? entries[0] : entries[entries.size() - n];
-    Candidate& existing = candidates_[index];
+  for (int32_t index = key_index_.First(key); index != CandidateKeyIndex::kNone;
+       index = key_index_.Next(key, index)) {
+    Candidate& existing = candidates_[static_cast<size_t>(index)];
     if (!candidate.IsSequence() && HoldsOneStateSequenceOf(existing, candidate.GetState())) {
       return false;
     }
@@ -215,7 +214,8 @@ bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t ke
   }
   for (int32_t index : duplicates) candidates_[index].set_duplicated(true);
   if (!duplicates.empty()) candidate.set_duplicated(true);
-  entries.push_back(static_cast<int32_t>(candidates_.size()));
+  // The index numbers its entries as the list does (a fill that runs out of memory clears both).
+  key_index_.Add(key);
   candidates_.push_back(std::move(candidate));
   return true;
 }
@@ -262,7 +262,7 @@ void CandidateList::HandToTwiddler() {
   segment_cache_.clear();
   key_index_.clear();
   for (size_t i = 0; i < candidates_.size(); ++i) {
-    key_index_[GetCandidateKey(&candidates_[i])].push_back(static_cast<int32_t>(i));
+    key_index_.Add(GetCandidateKey(&candidates_[i]));
   }
 }
 
