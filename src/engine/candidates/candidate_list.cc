@@ -76,6 +76,7 @@ void CandidateList::SetSeparatorRule(int32_t language, const std::string& text) 
 void CandidateList::Clear() {
   candidates_.clear();
   key_index_.clear();
+  learnt_texts_.clear();
   token_cache_.clear();
   segment_cache_.clear();
   while (!sequence_lists_.empty()) DropLastSequenceList();

@@ -229,6 +229,9 @@ class CandidateList {
     std::vector<CollectedState> states;
   };
   std::vector<CollectedVertex> collected_;  // by vertex
+  // While collecting, by candidate index: where the text of a state candidate read from
+  // `collected_` is kept once spelt; null for other candidates.
+  std::vector<std::optional<std::string>*> learnt_texts_;
   int32_t highlighted_index_ = 0;
   CandidateListSettings settings_;
   std::vector<int32_t> data_source_limits_;

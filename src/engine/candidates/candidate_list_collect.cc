@@ -72,6 +72,10 @@ void CandidateList::DropLastSequenceList() {
 }
 
 void CandidateList::AddLatticeCandidates() {
+  // Sized before the first vertex is read: the list keeps where texts of its vertices go.
+  if (output_cache_ != nullptr && collected_.size() <= static_cast<size_t>(range_.end)) {
+    collected_.resize(static_cast<size_t>(range_.end) + 1);
+  }
   const int32_t first = settings_.early_end ? range_.start + 1 : range_.end;
   for (int32_t v = std::max(first, 1); v <= range_.end; ++v) {
     if (state_lattice_->GetSmallestStart(v) > range_.start ||
@@ -100,7 +104,6 @@ void CandidateList::AddLatticeCandidates() {
 }
 
 void CandidateList::AddCollectedCandidates(int32_t v) {
-  if (collected_.size() <= static_cast<size_t>(v)) collected_.resize(static_cast<size_t>(v) + 1);
   CollectedVertex& collected = collected_[static_cast<size_t>(v)];
   const std::span<const DecodingState> states = state_lattice_->GetEdges(v);
   const uint64_t stamp = state_lattice_->GetChangeStamp(v);
@@ -182,6 +185,12 @@ bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t ke
     }
     const std::string& text = TextOf(&candidate);
     if (learnt != nullptr && !learnt->has_value()) *learnt = text;
+    if (!existing.has_text()) {
+      std::optional<std::string>* existing_learnt = learnt_texts_[static_cast<size_t>(index)];
+      if (existing_learnt != nullptr && !existing_learnt->has_value()) {
+        *existing_learnt = TextOf(&existing);
+      }
+    }
     if (text != TextOf(&existing)) continue;
     const int d = existing.GetSortClass() - candidate.GetSortClass();
     const auto confident_partial = [](const Candidate& c) {
@@ -192,10 +201,15 @@ bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t ke
         const bool full_match = existing.has_flag(Candidate::kFullMatchSingleToken);
         const bool keep_full_match = confident_partial(candidate);
         Overwrite(&existing, std::move(candidate));
+        learnt_texts_[static_cast<size_t>(index)] = learnt;
         if (keep_full_match) existing.set_flag(Candidate::kFullMatchSingleToken, full_match);
         return true;
       }
-      if (d == 0) return MergeCandidate(&existing, std::move(candidate), score);
+      if (d == 0) {
+        if (!MergeCandidate(&existing, std::move(candidate), score)) return false;
+        learnt_texts_[static_cast<size_t>(index)] = learnt;
+        return true;
+      }
       if (confident_partial(existing)) {
         existing.set_flag(Candidate::kFullMatchSingleToken,
                           candidate.has_flag(Candidate::kFullMatchSingleToken));
@@ -208,6 +222,7 @@ bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t ke
     }
     if (d < 0 || (d == 0 && CompareCandidates(candidate, existing, settings_.single_token_bonus))) {
       Overwrite(&existing, std::move(candidate));
+      learnt_texts_[static_cast<size_t>(index)] = learnt;
       return true;
     }
     return false;
@@ -216,6 +231,7 @@ bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t ke
   if (!duplicates.empty()) candidate.set_duplicated(true);
   // The index numbers its entries as the list does (a fill that runs out of memory clears both).
   key_index_.Add(key);
+  learnt_texts_.push_back(learnt);
   candidates_.push_back(std::move(candidate));
   return true;
 }
@@ -261,6 +277,7 @@ void CandidateList::HandToTwiddler() {
   token_cache_.clear();
   segment_cache_.clear();
   key_index_.clear();
+  learnt_texts_.assign(candidates_.size(), nullptr);
   for (size_t i = 0; i < candidates_.size(); ++i) {
     key_index_.Add(GetCandidateKey(&candidates_[i]));
   }

@@ -94,6 +94,7 @@ void CandidateList::SortAndLimitSequences() {
   candidates_.swap(sorted_);
   sorted_.clear();
   key_index_.clear();
+  learnt_texts_.clear();
   segment_cache_.clear();
   token_cache_.clear();
 }
