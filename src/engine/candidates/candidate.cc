@@ -138,7 +138,7 @@ int Candidate::GetClassPoints(bool single_token_bonus, bool non_completion_bonus
 
 const std::string& Candidate::text() const {
   static const std::string* const kNoText = new std::string();
-  return text_ ? *text_ : *kNoText;
+  return text_ != nullptr ? *text_ : *kNoText;
 }
 
 bool Candidate::IsSingleCharacter() const {

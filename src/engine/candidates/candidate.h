@@ -1,12 +1,11 @@
 // One conversion candidate: a single state of the state lattice, or whole paths of states from
 // the Viterbi search (a token-sequence candidate) that all spell the same text. Candidates borrow
-// their states, and a sequence candidate its `TokenSequenceList`, from the candidate list that
-// made them; they are valid until that list is next cleared or filled.
+// their states, a sequence candidate its `TokenSequenceList`, and their texts from the candidate
+// list that made them; they are valid until that list is next cleared or filled.
 #ifndef KEYLATTICE_ENGINE_CANDIDATES_CANDIDATE_H_
 #define KEYLATTICE_ENGINE_CANDIDATES_CANDIDATE_H_
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -81,11 +80,11 @@ class Candidate {
   float second_score() const { return second_score_; }
   int32_t sequence_length() const { return sequence_length_; }
 
-  // Built by the candidate list on first use.
-  bool has_text() const { return text_.has_value(); }
+  // Built by the candidate list on first use, and kept there: the candidate borrows it.
+  bool has_text() const { return text_ != nullptr; }
   // "" until the text is built.
   const std::string& text() const;
-  void set_text(std::string text) { text_ = std::move(text); }
+  void set_text(const std::string* text) { text_ = text; }
 
   // Shares its text with a candidate of another end vertex; set by the list's duplicate
   // marking, and moves with the candidate when the list is ordered.
@@ -99,8 +98,9 @@ class Candidate {
   int32_t SequenceStartVertex() const;
   int32_t SequenceEndVertex() const;
 
-  // Empty until built: most candidates of a fill are never spelled, and they move cheaply.
-  std::optional<std::string> text_;
+  // Null until built: most candidates of a fill are never spelled. Borrowed, so that a
+  // candidate is a plain record that the list copies cheaply as it merges and orders them.
+  const std::string* text_ = nullptr;
   uint32_t type_ = 0;
   const DecodingState* state_ = nullptr;
   TokenSequenceList* sequences_ = nullptr;

@@ -75,6 +75,7 @@ void CandidateList::SetSeparatorRule(int32_t language, const std::string& text) 
 
 void CandidateList::Clear() {
   candidates_.clear();
+  texts_used_ = 0;
   key_index_.clear();
   learnt_texts_.clear();
   token_cache_.clear();

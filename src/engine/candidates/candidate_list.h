@@ -10,6 +10,7 @@
 #define KEYLATTICE_ENGINE_CANDIDATES_CANDIDATE_LIST_H_
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -176,6 +177,8 @@ class CandidateList {
 
   // Built on first use (candidate_list_readout.cc).
   const std::string& TextOf(Candidate* candidate);
+  // Keeps a text spelt for a candidate until the next clear.
+  const std::string* KeepText(std::string text);
   std::string BuildCandidateText(const Candidate& candidate);
   std::string UncommittedOutputOf(const DecodingState& state) const;
   void BuildCandidateTokens(const Candidate& candidate, std::vector<Token>* tokens) const;
@@ -184,6 +187,11 @@ class CandidateList {
   float ChannelScoreOf(const Candidate& candidate) const;
 
   std::vector<Candidate> candidates_;
+  // The texts spelt for the candidates since the last clear, the first `texts_used_`; the
+  // others keep their memory for the next fills. A deque, so that a text stays where its
+  // candidate points as more are spelt.
+  std::deque<std::string> texts_;
+  size_t texts_used_ = 0;
   // Candidate indices by duplicate key, in the order their entries are visited.
   CandidateKeyIndex key_index_;
   Range range_;
@@ -213,7 +221,8 @@ class CandidateList {
   // types, the duplicate keys the output cache knew and the texts that merging spelt. It holds
   // while the vertex shows the same states (its change stamp), for the same range start, until
   // the output cache is reset and while the filter's output revision stays; the vertices before
-  // the last keep their states from key to key, so a fill reads them here.
+  // the last keep their states from key to key, so a fill reads them here. The candidates of a
+  // fill borrow its texts: a vertex is learnt anew only when a fill first reads it.
   struct CollectedState {
     uint32_t index = 0;  // among the vertex's visible states
     uint32_t type = 0;

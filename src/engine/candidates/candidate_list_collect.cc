@@ -72,7 +72,8 @@ void CandidateList::DropLastSequenceList() {
 }
 
 void CandidateList::AddLatticeCandidates() {
-  // Sized before the first vertex is read: the list keeps where texts of its vertices go.
+  // Sized before the first vertex is read: candidates borrow the texts kept there, and the list
+  // keeps where the texts of its vertices go.
   if (output_cache_ != nullptr && collected_.size() <= static_cast<size_t>(range_.end)) {
     collected_.resize(static_cast<size_t>(range_.end) + 1);
   }
@@ -136,7 +137,7 @@ void CandidateList::AddCollectedCandidates(int32_t v) {
                       candidate.GetEndVertex() - range_.start >= kLongCandidateVertices);
     if (c.keyed) {
       // A text spelt at an earlier fill is what spelling the unchanged state gives again.
-      if (c.text) candidate.set_text(*c.text);
+      if (c.text) candidate.set_text(&*c.text);
       AddCandidate(std::move(candidate), 0.0f, c.key, &c.text);
     } else {
       AddCandidate(std::move(candidate), 0.0f);

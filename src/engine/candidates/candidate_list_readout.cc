@@ -165,8 +165,15 @@ int32_t CandidateList::GetInputCharacterCount(int32_t index) {
 // Texts.
 
 const std::string& CandidateList::TextOf(Candidate* candidate) {
-  if (!candidate->has_text()) candidate->set_text(BuildCandidateText(*candidate));
+  if (!candidate->has_text()) candidate->set_text(KeepText(BuildCandidateText(*candidate)));
   return candidate->text();
+}
+
+const std::string* CandidateList::KeepText(std::string text) {
+  if (texts_used_ == texts_.size()) texts_.emplace_back();
+  std::string& kept = texts_[texts_used_++];
+  kept.swap(text);
+  return &kept;
 }
 
 std::string CandidateList::UncommittedOutputOf(const DecodingState& state) const {
