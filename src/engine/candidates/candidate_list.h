@@ -165,7 +165,9 @@ class CandidateList {
   bool RanksBefore(const Candidate& a, const Candidate& b, bool single_token_bonus,
                    bool non_completion_bonus, bool confident);
   bool CoversBefore(const Candidate& a, const Candidate& b, bool single_token_bonus) const;
+  // The ranking score plus the best score from the candidate's end to the lattice's end.
   float RankScoreOf(const Candidate& candidate);
+  float BestScoreFrom(int32_t end);
   int32_t CoverageOf(const Candidate& candidate, bool single_token_bonus) const;
   void LimitByDataSource();
   void LimitMultiCharacterCandidates();

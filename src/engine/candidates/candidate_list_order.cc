@@ -43,8 +43,11 @@ bool CandidateList::CoversBefore(const Candidate& a, const Candidate& b,
 }
 
 float CandidateList::RankScoreOf(const Candidate& candidate) {
-  const float best = recorder_ != nullptr ? recorder_->GetBestScore(candidate.GetEndVertex()) : 0;
-  return candidate.ranking_score() + best;
+  return candidate.ranking_score() + BestScoreFrom(candidate.GetEndVertex());
+}
+
+float CandidateList::BestScoreFrom(int32_t end) {
+  return recorder_ != nullptr ? recorder_->GetBestScore(end) : 0.0f;
 }
 
 int32_t CandidateList::CoverageOf(const Candidate& candidate, bool single_token_bonus) const {
@@ -65,13 +68,22 @@ void CandidateList::SortAndLimitSequences() {
   // the sort.
   const bool f = settings_.single_token_bonus;
   sort_keys_.clear();
+  // Candidates of one end vertex mostly come together: the best score from the last end read is
+  // kept (`RankScoreOf` with fewer reads).
+  int32_t best_end = 0;
+  float best = 0.0f;
   for (size_t i = 0; i < candidates_.size(); ++i) {
     const Candidate& c = candidates_[i];
     if (settings_.rank_order) {
-      const int32_t points = c.GetEndVertex() >= range_.end
-                                 ? c.GetClassPoints(f, settings_.non_completion_bonus, true)
-                                 : 0;
-      sort_keys_.push_back({CandidateOrderKey(points, RankScoreOf(c)), static_cast<uint32_t>(i)});
+      const int32_t end = c.GetEndVertex();
+      const int32_t points =
+          end >= range_.end ? c.GetClassPoints(f, settings_.non_completion_bonus, true) : 0;
+      if (i == 0 || end != best_end) {
+        best = BestScoreFrom(end);
+        best_end = end;
+      }
+      sort_keys_.push_back(
+          {CandidateOrderKey(points, c.ranking_score() + best), static_cast<uint32_t>(i)});
     } else {
       sort_keys_.push_back(
           {CandidateOrderKey(CoverageOf(c, f), c.ranking_score()), static_cast<uint32_t>(i)});
