@@ -1,6 +1,6 @@
 #include "engine/candidates/candidate_key_index.h"
 
-#include <cstddef>
+#include <algorithm>
 
 namespace i18n_input::engine::hmm {
 
@@ -11,26 +11,17 @@ int32_t CandidateKeyIndex::Next(uint16_t key, int32_t index) const {
   return next == oldest ? kNone : next;
 }
 
-void CandidateKeyIndex::Add(uint16_t key) {
-  if (slots_.empty()) slots_.assign(size_t{1} << 16, kNone);
-  const int32_t index = size();
-  int32_t& oldest = slots_[key];
-  if (oldest == kNone) {
-    links_.push_back({kNone, index});
-    // Listed before it is set, so that `clear` finds every slot in use.
-    keys_.push_back(key);
-    oldest = index;
-    return;
+void CandidateKeyIndex::clear() {
+  // A key's oldest index is the one that links to none.
+  for (size_t i = 0; i < count_; ++i) {
+    if (links_[i].older == kNone) slots_[links_[i].key] = kNone;
   }
-  links_.push_back({links_[static_cast<size_t>(oldest)].newest, index});
-  // Set after the push, which may move the links.
-  links_[static_cast<size_t>(oldest)].newest = index;
+  count_ = 0;
 }
 
-void CandidateKeyIndex::clear() {
-  for (const uint16_t key : keys_) slots_[key] = kNone;
-  keys_.clear();
-  links_.clear();
+void CandidateKeyIndex::Grow() {
+  constexpr size_t kFirstLinks = 64;
+  links_.resize(std::max(kFirstLinks, 2 * links_.size()));
 }
 
 }  // namespace i18n_input::engine::hmm

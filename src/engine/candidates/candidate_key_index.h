@@ -1,6 +1,7 @@
 #ifndef KEYLATTICE_ENGINE_CANDIDATES_CANDIDATE_KEY_INDEX_H_
 #define KEYLATTICE_ENGINE_CANDIDATES_CANDIDATE_KEY_INDEX_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,24 +15,42 @@ class CandidateKeyIndex {
  public:
   static constexpr int32_t kNone = -1;
 
+  CandidateKeyIndex() : slots_(size_t{1} << 16, kNone) {}
+
   // The key's first index to visit, kNone when the key has none.
-  int32_t First(uint16_t key) const { return slots_.empty() ? kNone : slots_[key]; }
+  int32_t First(uint16_t key) const { return slots_[key]; }
   // The index to visit after `index` (one of the key's), kNone after the last.
   int32_t Next(uint16_t key, int32_t index) const;
   // Adds the next index: the number of indices added since the last `clear`.
-  void Add(uint16_t key);
+  void Add(uint16_t key) {
+    const int32_t index = size();
+    if (count_ == links_.size()) Grow();
+    int32_t& oldest = slots_[key];
+    if (oldest == kNone) {
+      links_[count_++] = {kNone, index, key};
+      oldest = index;
+      return;
+    }
+    Links& first = links_[static_cast<size_t>(oldest)];
+    links_[count_++] = {first.newest, index, key};
+    first.newest = index;
+  }
   // The number of indices added since the last `clear`.
-  int32_t size() const { return static_cast<int32_t>(links_.size()); }
+  int32_t size() const { return static_cast<int32_t>(count_); }
   void clear();
 
  private:
-  std::vector<int32_t> slots_;  // every key's oldest index, or kNone; sized on first use
-  std::vector<uint16_t> keys_;  // the keys in use
   struct Links {
     int32_t older;   // the index added before this one under its key, or kNone
     int32_t newest;  // of a key's oldest index: the key's newest index
+    uint16_t key;
   };
-  std::vector<Links> links_;  // by index
+  // Makes room for more links, out of the way of `Add`.
+  void Grow();
+
+  std::vector<int32_t> slots_;  // every key's oldest index, or kNone
+  std::vector<Links> links_;    // by index, the first `count_` in use
+  size_t count_ = 0;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -147,6 +147,10 @@ class CandidateList {
   // The same, and the candidate's text is kept in `learnt` when the merge spells it.
   bool AddCandidate(Candidate&& candidate, float score, uint16_t key,
                     std::optional<std::string>* learnt);
+  // The walk over the candidates of the key, for a key already in the list.
+  bool MergeOrAppend(Candidate&& candidate, float score, uint16_t key,
+                     std::optional<std::string>* learnt);
+  void Append(Candidate&& candidate, uint16_t key, std::optional<std::string>* learnt);
   bool MergeCandidate(Candidate* existing, Candidate&& candidate, float score);
   // A list for a new Viterbi candidate, kept in the sequence lists; and its return when the
   // candidate was merged or dropped.

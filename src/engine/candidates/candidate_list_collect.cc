@@ -176,6 +176,24 @@ bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t ke
 
 bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t key,
                                  std::optional<std::string>* learnt) {
+  // Most keys are new to the list: there is nothing to merge with.
+  if (key_index_.First(key) == CandidateKeyIndex::kNone) {
+    Append(std::move(candidate), key, learnt);
+    return true;
+  }
+  return MergeOrAppend(std::move(candidate), score, key, learnt);
+}
+
+void CandidateList::Append(Candidate&& candidate, uint16_t key,
+                           std::optional<std::string>* learnt) {
+  // The index numbers its entries as the list does (a fill that runs out of memory clears both).
+  key_index_.Add(key);
+  learnt_texts_.push_back(learnt);
+  candidates_.push_back(std::move(candidate));
+}
+
+bool CandidateList::MergeOrAppend(Candidate&& candidate, float score, uint16_t key,
+                                  std::optional<std::string>* learnt) {
   std::vector<int32_t> duplicates;
   // Oldest first, then from the newest back.
   for (int32_t index = key_index_.First(key); index != CandidateKeyIndex::kNone;
@@ -230,10 +248,7 @@ bool CandidateList::AddCandidate(Candidate&& candidate, float score, uint16_t ke
   }
   for (int32_t index : duplicates) candidates_[index].set_duplicated(true);
   if (!duplicates.empty()) candidate.set_duplicated(true);
-  // The index numbers its entries as the list does (a fill that runs out of memory clears both).
-  key_index_.Add(key);
-  learnt_texts_.push_back(learnt);
-  candidates_.push_back(std::move(candidate));
+  Append(std::move(candidate), key, learnt);
   return true;
 }
 
