@@ -32,15 +32,6 @@ const DecodingState* OneStateSequenceWith(const TokenSequenceList& list, uint8_t
 
 }  // namespace
 
-Candidate::Candidate(uint32_t type, const DecodingState* state)
-    : type_(type),
-      state_(state),
-      ranking_score_(state->score + state->bonus_score),
-      sequence_length_(1) {
-  set_flag(kCorrected, state->has_flag(DecodingState::kCorrected));
-  set_flag(kFullMatchSingleToken, state->has_flag(DecodingState::kReadOnly));
-}
-
 Candidate::Candidate(TokenSequenceList* sequences)
     : type_(kSequenceCandidateType), sequences_(sequences) {
   if (sequences->empty()) return;
@@ -136,9 +127,9 @@ int Candidate::GetClassPoints(bool single_token_bonus, bool non_completion_bonus
   return points;
 }
 
-const std::string& Candidate::text() const {
+const std::string& Candidate::NoText() {
   static const std::string* const kNoText = new std::string();
-  return text_ != nullptr ? *text_ : *kNoText;
+  return *kNoText;
 }
 
 bool Candidate::IsSingleCharacter() const {

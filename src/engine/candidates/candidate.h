@@ -31,7 +31,14 @@ class Candidate {
   static constexpr int32_t kNoSequenceLength = 2147483647;
 
   // A state candidate of `type`.
-  Candidate(uint32_t type, const DecodingState* state);
+  Candidate(uint32_t type, const DecodingState* state)
+      : type_(type),
+        state_(state),
+        ranking_score_(state->score + state->bonus_score),
+        sequence_length_(1) {
+    set_flag(kCorrected, state->has_flag(DecodingState::kCorrected));
+    set_flag(kFullMatchSingleToken, state->has_flag(DecodingState::kReadOnly));
+  }
   // A sequence candidate over the list (borrowed), ranked by what it already holds.
   explicit Candidate(TokenSequenceList* sequences);
 
@@ -83,7 +90,7 @@ class Candidate {
   // Built by the candidate list on first use, and kept there: the candidate borrows it.
   bool has_text() const { return text_ != nullptr; }
   // "" until the text is built.
-  const std::string& text() const;
+  const std::string& text() const { return text_ != nullptr ? *text_ : NoText(); }
   void set_text(const std::string* text) { text_ = text; }
 
   // Shares its text with a candidate of another end vertex; set by the list's duplicate
@@ -92,6 +99,7 @@ class Candidate {
   void set_duplicated(bool duplicated) { duplicated_ = duplicated; }
 
  private:
+  static const std::string& NoText();
   // The corrected bit and the type of a sequence candidate, from its sequences.
   void UpdateType();
   // GetStartVertex and GetEndVertex of a sequence candidate.
