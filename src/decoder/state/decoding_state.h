@@ -103,9 +103,16 @@ struct DecodingState {
 // The ranking of states in the state lattice: a confident state ranks above any other, and
 // otherwise the higher score ranks above (strictly; a NaN score ranks below every number).
 inline bool RanksAbove(const DecodingState& a, const DecodingState& b) {
-  const bool a_confident = a.IsConfident();
-  const bool b_confident = b.IsConfident();
-  if (a_confident != b_confident) return a_confident;
+  // The states of one provider that names its one type are of one type, so their scores alone
+  // decide: the lists and heaps of the state lattice mostly compare such states.
+  const bool one_type =
+      a.provider == b.provider &&
+      (a.provider == nullptr || a.provider->fixed_state_type() != kVaryingStateType);
+  if (!one_type) {
+    const bool a_confident = a.IsConfident();
+    const bool b_confident = b.IsConfident();
+    if (a_confident != b_confident) return a_confident;
+  }
   return ScoreRanksAbove(a.score, b.score);
 }
 
