@@ -20,9 +20,12 @@ CompositionManager::CompositionManager(const InputLattice* input_lattice,
       viterbi_decoder_(viterbi_decoder),
       tracker_(tracker),
       segment_builder_(segment_builder),
-      delegate_(delegate) {}
+      delegate_(delegate),
+      cache_(state_lattice, segment_builder) {}
 
 void CompositionManager::Clear() {
+  // The engine clears the composition when it cuts the lattices outside a decoding pass.
+  cache_.Forget();
   segments_.clear();
   Notify();
 }
@@ -45,7 +48,7 @@ bool CompositionManager::Reset() {
 
 bool CompositionManager::SetFromState(const DecodingState& state) {
   Rebuild(/*show_empty=*/false, [this, &state] {
-    if (segment_builder_ != nullptr) segments_.emplace_back(*segment_builder_, state);
+    if (segment_builder_ != nullptr) cache_.Append(state, &segments_);
   });
   return true;
 }
@@ -62,15 +65,14 @@ bool CompositionManager::SetFromCandidate(const Candidate& candidate) {
 }
 
 void CompositionManager::Rebuild(bool show_empty, const std::function<void()>& build) {
-  if (show_empty) {
-    Clear();
-  } else {
-    segments_.clear();
-  }
+  // The old segments wait in the cache, so that the new row may show them again.
+  cache_.Keep(&segments_);
+  if (show_empty) Notify();
   try {
     build();
   } catch (const std::bad_alloc&) {
     segments_.clear();
+    cache_.Forget();
     LOG(ERROR) << "Out of memory building the composition";
   }
   Notify();
@@ -167,7 +169,7 @@ void CompositionManager::AppendTrackedStates(int start, int end, StatePath* path
 void CompositionManager::AppendStateSegments(const StatePath& path) {
   if (segment_builder_ == nullptr) return;
   for (const DecodingState* state : path) {
-    if (state != nullptr) segments_.emplace_back(*segment_builder_, *state);
+    if (state != nullptr) cache_.Append(*state, &segments_);
   }
 }
 
@@ -175,7 +177,7 @@ void CompositionManager::AppendInputStretch() {
   if (input_lattice_ == nullptr || segment_builder_ == nullptr) return;
   const int32_t end = segments_.empty() ? 0 : segments_.back().end;
   const int32_t last = input_lattice_->GetLastVertex();
-  if (end < last) segments_.emplace_back(*segment_builder_, Range{end, last});
+  if (end < last) cache_.Append(Range{end, last}, &segments_);
 }
 
 void CompositionManager::Notify() {

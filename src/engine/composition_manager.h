@@ -14,6 +14,7 @@
 #include "decoder/state/state_decoding_context.h"
 #include "decoder/state/state_lattice_tracker.h"
 #include "engine/segment.h"
+#include "engine/segment_cache.h"
 #include "lattice/viterbi_decoder.h"
 
 namespace i18n_input::engine::hmm {
@@ -92,6 +93,8 @@ class CompositionManager {
   // Scratch of the rebuilds, kept between keys.
   std::vector<lib::viterbi::NBestPath<DecodingState>> paths_;
   StatePath path_;
+  // The segments of the last rebuild, for the next one.
+  SegmentCache cache_;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -203,5 +203,104 @@ TEST_F(Composition, TheComposedTokenEarnsTheBonus) {
   EXPECT_FLOAT_EQ(provider.GetScore(kept), 0.0f);
 }
 
+// Every field of two rows of segments, the tokens' included.
+void ExpectSameSegments(const std::vector<Segment>& got, const std::vector<Segment>& fresh) {
+  ASSERT_EQ(got.size(), fresh.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Segment& a = got[i];
+    const Segment& b = fresh[i];
+    EXPECT_EQ(a.source_state, b.source_state);
+    EXPECT_EQ(a.range(), b.range());
+    EXPECT_EQ(a.converted, b.converted);
+    EXPECT_EQ(a.convertible, b.convertible);
+    EXPECT_EQ(a.converted_string, b.converted_string);
+    EXPECT_EQ(a.targeted, b.targeted);
+    ASSERT_EQ(a.tokens.size(), b.tokens.size());
+    for (size_t k = 0; k < a.tokens.size(); ++k) {
+      const Token& x = a.tokens[k];
+      const Token& y = b.tokens[k];
+      EXPECT_EQ(x.input_units, y.input_units);
+      EXPECT_EQ((Range{x.start, x.end}), (Range{y.start, y.end}));
+      EXPECT_EQ(x.has_token, y.has_token);
+      EXPECT_EQ(x.selected, y.selected);
+      EXPECT_EQ(x.output, y.output);
+      EXPECT_EQ(x.output.text, y.output.text);
+      EXPECT_EQ(x.source, y.source);
+      EXPECT_EQ(x.confident, y.confident);
+    }
+  }
+}
+
+// The pipeline's manager shows again the segments of states that did not change; a manager
+// that builds every segment anew shows the same row after every key, after the state pass ran
+// again over earlier vertices and after the user fixed a state.
+TEST_F(Composition, KeptSegmentsAreTheSegmentsBuiltAnew) {
+  Build(PinyinFixture(), "TokenDecoder");
+  const auto expect_as_built_anew = [this] {
+    CompositionManager fresh = Watched();
+    fresh.Reset();
+    ExpectSameSegments(pipeline_->composition().segments(), fresh.segments());
+  };
+  for (const char key : std::string("nihaozhongguo")) {
+    pipeline_->Type({std::string(1, key)});
+    expect_as_built_anew();
+  }
+  pipeline_->DecodeStatesFrom(3);
+  expect_as_built_anew();
+  int end = 0;
+  ASSERT_TRUE(pipeline_->tracker().AddState(StateOver(0, 2), &end));
+  pipeline_->UpdateCompositions(end);
+  EXPECT_TRUE(pipeline_->composition().GetSegment(0)->converted);
+  expect_as_built_anew();
+}
+
+// Spells each state by its id and counts how often it was asked.
+class CountingProvider : public StateInfoProviderInterface {
+ public:
+  bool GetOutputString(const DecodingState& state, std::string* out) override {
+    ++spelled;
+    *out = "w" + std::to_string(state.id);
+    return true;
+  }
+  bool GetOutputKey(const DecodingState&, uint16_t*) override { return false; }
+  int GetDataSourceIndex(const DecodingState&) override { return 0; }
+  int GetStateType(const DecodingState&) override { return kDictionaryStateType; }
+  int spelled = 0;
+};
+
+// A state that takes the place of another one, at the same address, gets a segment of its own.
+TEST(CompositionSegments, AStateInTheStorageOfAnotherIsSpelledAnew) {
+  CountingProvider provider;
+  StateLattice lattice;
+  lattice.set_edge_limit(4);
+  const SegmentBuilder builder(nullptr, nullptr);
+  CompositionManager manager(nullptr, &lattice, nullptr, nullptr, &builder, nullptr);
+  DecodingState state;
+  state.provider = &provider;
+  state.start = 0;
+  state.end = 2;
+  state.id = 1;
+  ASSERT_TRUE(lattice.AddEdge(state));
+  const DecodingState* first = lattice.GetEdge(2, 0);
+  manager.SetFromState(*first);
+  manager.SetFromState(*first);
+  EXPECT_EQ(manager.GetSegment(0)->converted_string, "w1");
+  EXPECT_EQ(provider.spelled, 1);
+
+  lattice.Truncate(0);
+  state.id = 2;
+  ASSERT_TRUE(lattice.AddEdge(state));
+  ASSERT_EQ(lattice.GetEdge(2, 0), first);
+  manager.SetFromState(*first);
+  EXPECT_EQ(manager.GetSegment(0)->converted_string, "w2");
+  EXPECT_EQ(provider.spelled, 2);
+
+  // Cleared, the manager keeps nothing.
+  manager.Clear();
+  manager.SetFromState(*first);
+  EXPECT_EQ(provider.spelled, 3);
+}
+
 }  // namespace
 }  // namespace i18n_input::engine::hmm::testing

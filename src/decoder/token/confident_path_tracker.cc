@@ -59,6 +59,7 @@ bool ConfidentPathTracker::SelectTokens(const Range& range, const TokenValue& va
   if (range.start < 0 || range.end < 0) return false;
   if (range.end > token_lattice_->GetLastVertex()) return false;
   if (!IsRangeCompatible(range)) return false;
+  ++revision_;
   try {
     if (!IsRangeSelected(range)) {
       if (records_.size() <= static_cast<size_t>(range.end)) records_.resize(range.end + 1);
@@ -90,6 +91,7 @@ bool ConfidentPathTracker::UnselectRange(const Range& range, int32_t* redecode_f
   }
   if (first == -1) return false;
   if (redecode_from != nullptr) *redecode_from = records_[first].start + 1;
+  ++revision_;
   for (int32_t v = first; v <= last; ++v) {
     const Record& record = records_[v];
     if (std::max(record.start, range.start) < std::min(record.end, range.end)) {
@@ -100,7 +102,9 @@ bool ConfidentPathTracker::UnselectRange(const Range& range, int32_t* redecode_f
 }
 
 void ConfidentPathTracker::Truncate(int32_t vertex) {
-  if (vertex >= 0 && static_cast<size_t>(vertex) < records_.size()) records_.resize(vertex);
+  if (vertex < 0 || static_cast<size_t>(vertex) >= records_.size()) return;
+  records_.resize(vertex);
+  ++revision_;
 }
 
 }  // namespace i18n_input::engine::hmm

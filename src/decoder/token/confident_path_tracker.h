@@ -46,6 +46,10 @@ class ConfidentPathTracker {
   // Forgets the selections that end at `vertex` or after it.
   void Truncate(int32_t vertex);
 
+  // Changes whenever the selections may have changed, so that readers can tell their copies of
+  // what an edge's selection was are stale.
+  uint64_t revision() const { return revision_; }
+
  private:
   struct Record {
     int32_t start = 0;
@@ -64,6 +68,7 @@ class ConfidentPathTracker {
   // By end vertex.
   std::vector<Record> records_;
   const TokenLattice* token_lattice_;
+  uint64_t revision_ = 0;
 };
 
 }  // namespace i18n_input::engine::hmm
