@@ -1,6 +1,7 @@
 #include "engine/segment_cache.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <span>
 #include <utility>
 
@@ -43,10 +44,11 @@ void SegmentCache::Append(const DecodingState& state, std::vector<Segment>* segm
     const StateLatticeTracker* tracker = builder_->tracker();
     segments->back().converted = tracker != nullptr && tracker->IsStateTracked(state);
     Mark mark = kept_marks_[kept];
-    kept_marks_[kept].state = nullptr;
     mark.first = stamps_.size();
-    stamps_.insert(stamps_.end(), probe_.begin(), probe_.end());
+    const auto kept_stamps = kept_stamps_.begin() + static_cast<ptrdiff_t>(kept_marks_[kept].first);
+    stamps_.insert(stamps_.end(), kept_stamps, kept_stamps + static_cast<ptrdiff_t>(mark.count));
     marks_.push_back(mark);
+    kept_marks_[kept].state = nullptr;
     next_kept_ = static_cast<size_t>(kept) + 1;
     return;
   }
@@ -56,7 +58,7 @@ void SegmentCache::Append(const DecodingState& state, std::vector<Segment>* segm
     mark.state = &state;
     mark.selections = Selections();
     mark.first = stamps_.size();
-    AppendStamps(state, &stamps_);
+    ForEachStamp(state, [this](uint64_t stamp) { stamps_.push_back(stamp); });
     mark.count = stamps_.size() - mark.first;
   }
   marks_.push_back(mark);
@@ -73,16 +75,15 @@ bool SegmentCache::IsInLattice(const DecodingState& state) const {
   return !states.empty() && &state >= states.data() && &state < states.data() + states.size();
 }
 
-void SegmentCache::AppendStamps(const DecodingState& state, std::vector<uint64_t>* stamps) const {
-  stamps->push_back(state_lattice_->GetChangeStamp(state.end));
+template <typename Visit>
+void SegmentCache::ForEachStamp(const DecodingState& state, Visit visit) const {
+  visit(state_lattice_->GetChangeStamp(state.end));
   const TokenBuilder* tokens = builder_->token_builder();
   const TokenLattice* token_lattice = tokens != nullptr ? tokens->token_lattice() : nullptr;
   const InputLattice* input_lattice = tokens != nullptr ? tokens->input_lattice() : nullptr;
   for (int v = state.start + 1; v <= state.end; ++v) {
-    stamps->push_back(token_lattice != nullptr ? token_lattice->GetChangeStamp(v)
-                                               : lib::lattice::kNoStamp);
-    stamps->push_back(input_lattice != nullptr ? input_lattice->GetChangeStamp(v)
-                                               : lib::lattice::kNoStamp);
+    visit(token_lattice != nullptr ? token_lattice->GetChangeStamp(v) : lib::lattice::kNoStamp);
+    visit(input_lattice != nullptr ? input_lattice->GetChangeStamp(v) : lib::lattice::kNoStamp);
   }
 }
 
@@ -109,10 +110,13 @@ int SegmentCache::FindKept(const DecodingState& state) {
 bool SegmentCache::IsKeptCurrent(size_t index, const DecodingState& state) {
   const Mark& mark = kept_marks_[index];
   if (mark.selections != Selections()) return false;
-  probe_.clear();
-  AppendStamps(state, &probe_);
-  return probe_.size() == mark.count &&
-         std::equal(probe_.begin(), probe_.end(), kept_stamps_.begin() + mark.first);
+  if (mark.count != 1 + 2 * static_cast<size_t>(std::max(state.end - state.start, 0))) {
+    return false;
+  }
+  const uint64_t* kept = kept_stamps_.data() + mark.first;
+  bool same = true;
+  ForEachStamp(state, [&kept, &same](uint64_t stamp) { same = same && stamp == *kept++; });
+  return same;
 }
 
 }  // namespace i18n_input::engine::hmm

@@ -48,8 +48,9 @@ class SegmentCache {
 
   // Only the states that the state lattice shows are kept: their stamps speak for them.
   bool IsInLattice(const DecodingState& state) const;
-  // Appends the stamps of what the state's segment is built from to `stamps`.
-  void AppendStamps(const DecodingState& state, std::vector<uint64_t>* stamps) const;
+  // Calls `visit` with each stamp of what the state's segment is built from, in mark order.
+  template <typename Visit>
+  void ForEachStamp(const DecodingState& state, Visit visit) const;
   uint64_t Selections() const;
   // The index of the kept segment that shows the state as it is now, or -1.
   int FindKept(const DecodingState& state);
@@ -63,8 +64,6 @@ class SegmentCache {
   std::vector<Segment> kept_;
   std::vector<Mark> kept_marks_;
   std::vector<uint64_t> kept_stamps_;
-  // Scratch of IsKeptCurrent.
-  std::vector<uint64_t> probe_;
   // Where the next kept segment is looked for first: compositions keep their order.
   size_t next_kept_ = 0;
 };
