@@ -42,26 +42,12 @@ class BoundedBestList {
   // counted item, which it displaces. An item refused by a full list costs one comparison; a
   // kept one is copied before anything changes, so a failed copy leaves the list as it was.
   void Add(const T& item) {
-    const size_t capacity = size_t{limit_} + 1;
-    if (items_.size() < capacity) {
-      items_.push_back(item);
-      heap_ordered_ = false;
-      if (items_.size() == capacity) {
-        std::make_heap(items_.begin(), items_.end(), Comparator());
-        if (items_.size() > 1) std::pop_heap(items_.begin(), items_.end(), Comparator());
-        heap_ordered_ = true;
-      }
+    // Most items offered to a full list are refused: that test stays inline in the caller.
+    if (heap_ordered_ && items_.size() > limit_) {
+      if (Comparator()(item, items_[0])) Displace(item);
       return;
     }
-    if (!heap_ordered_) {
-      std::make_heap(items_.begin(), items_.begin() + limit_, Comparator());
-      heap_ordered_ = true;
-    }
-    if (!Comparator()(item, items_[0])) return;
-    T copy = item;  // `item` may be one of the items moved below
-    // The worst counted item goes to the spare slot, the newcomer takes its place and sinks.
-    items_[limit_] = std::move(items_[0]);
-    SinkFromTop(std::move(copy), limit_);
+    AddSlowly(item);
   }
 
   // Removes the worst counted items while more than `keep` are counted and `drop`(worst item)
@@ -89,6 +75,34 @@ class BoundedBestList {
   }
 
  private:
+  // Add, for a list that has room or that is full and no longer in heap order.
+  [[gnu::noinline]] void AddSlowly(const T& item) {
+    const size_t capacity = size_t{limit_} + 1;
+    if (items_.size() < capacity) {
+      items_.push_back(item);
+      heap_ordered_ = false;
+      if (items_.size() == capacity) {
+        std::make_heap(items_.begin(), items_.end(), Comparator());
+        if (items_.size() > 1) std::pop_heap(items_.begin(), items_.end(), Comparator());
+        heap_ordered_ = true;
+      }
+      return;
+    }
+    if (!heap_ordered_) {
+      std::make_heap(items_.begin(), items_.begin() + limit_, Comparator());
+      heap_ordered_ = true;
+    }
+    if (Comparator()(item, items_[0])) Displace(item);
+  }
+
+  // The item ranks above the worst counted item of the full heap-ordered list.
+  [[gnu::noinline]] void Displace(const T& item) {
+    T copy = item;  // `item` may be one of the items moved below
+    // The worst counted item goes to the spare slot, the newcomer takes its place and sinks.
+    items_[limit_] = std::move(items_[0]);
+    SinkFromTop(std::move(copy), limit_);
+  }
+
   // Puts `item` at the top of the heap over the first n entries, whose top is free, and lets it
   // sink below every child that ranks below it (the worse child first). Each step moves one
   // child up into the free place, so the item itself is written once, where it comes to rest.
