@@ -205,11 +205,12 @@ void DictionaryStateDecoder::TokenLatticeMatcherDelegate::AddStates(
   const bool merge_reports = context.MayMergeReports(prototype.end);
   bool any_state = false;
   float best_own_score = 0.0f;
+  // Each word sets every field that is not the prototype's, and GetCurrent copies a whole record.
+  EntryData entry;
+  DecodingState state = prototype;
   for (; !iterator->Done(); iterator->Next()) {
-    EntryData entry;
     if (!iterator->GetCurrent(&entry)) continue;
     if (corrected && (entry.flags & kExactInputEntryFlag) != 0) continue;
-    DecodingState state = prototype;
     state.id = entry.id;
     state.flags = WordFlags(entry) | DecodingState::kViterbi;
     if (corrected) state.flags |= DecodingState::kCorrected;
