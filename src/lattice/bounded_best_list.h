@@ -42,7 +42,13 @@ class BoundedBestList {
   // counted item, which it displaces. An item refused by a full list costs one comparison; a
   // kept one is copied before anything changes, so a failed copy leaves the list as it was.
   void Add(const T& item) {
-    // Most items offered to a full list are refused: that test stays inline in the caller.
+    // The common cases stay inline in the caller: a list with room for more than this item,
+    // and a full list, which refuses most items.
+    if (items_.size() < limit_) {
+      items_.push_back(item);
+      heap_ordered_ = false;
+      return;
+    }
     if (heap_ordered_ && items_.size() > limit_) {
       if (Comparator()(item, items_[0])) Displace(item);
       return;
@@ -75,7 +81,7 @@ class BoundedBestList {
   }
 
  private:
-  // Add, for a list that has room or that is full and no longer in heap order.
+  // Add, for the item that fills the list, and for a full list no longer in heap order.
   [[gnu::noinline]] void AddSlowly(const T& item) {
     const size_t capacity = size_t{limit_} + 1;
     if (items_.size() < capacity) {
