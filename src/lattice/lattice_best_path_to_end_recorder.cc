@@ -67,7 +67,7 @@ void LatticeBestPathToEndRecorder::ComputeScores() {
   scores_valid_ = true;
 }
 
-float LatticeBestPathToEndRecorder::GetBestScore(int v) {
+float LatticeBestPathToEndRecorder::ComputeBestScore(int v) {
   if (v < 0 || v > lattice_.GetLastVertex()) return kNoPathScore;
   if (!scores_valid_) {
     try {

@@ -5,6 +5,7 @@
 #ifndef KEYLATTICE_LATTICE_LATTICE_BEST_PATH_TO_END_RECORDER_H_
 #define KEYLATTICE_LATTICE_LATTICE_BEST_PATH_TO_END_RECORDER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +31,11 @@ class LatticeBestPathToEndRecorder {
 
   // The best score from v to the last vertex; kNoPathScore when v is negative, past the last
   // vertex or leads nowhere.
-  float GetBestScore(int v);
+  // Inline while the scores are known: lists ask it of every state they read.
+  float GetBestScore(int v) {
+    if (scores_valid_ && v >= 0 && static_cast<size_t>(v) < scores_.size()) return scores_[v];
+    return ComputeBestScore(v);
+  }
 
   // Forgets the vertices from v on; nothing when v is negative or past the last vertex.
   void Truncate(int v);
@@ -45,6 +50,8 @@ class LatticeBestPathToEndRecorder {
   // Points the start index at the visible edges ending at vertex v, the new last vertex.
   void IndexLastVertex(int v);
   void ComputeScores();
+  // GetBestScore, computing the scores first when they are not known.
+  float ComputeBestScore(int v);
 
   std::vector<float> scores_;  // by vertex, while scores_valid_
   bool scores_valid_ = false;
