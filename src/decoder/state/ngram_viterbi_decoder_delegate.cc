@@ -27,6 +27,7 @@ void NGramViterbiDecoderDelegate::ApplyDecoderSetting(const proto::DecoderSettin
 
 void NGramViterbiDecoderDelegate::SetLanguageModel(const LanguageModelReaderBase* model) {
   model_ = model;
+  distinct_memo_valid_ = false;
   if (model_ == nullptr) {
     order_ = 1;
     return;
@@ -68,7 +69,15 @@ int32_t NGramViterbiDecoderDelegate::GetBeamSize(int32_t vertex) {
 }
 
 bool NGramViterbiDecoderDelegate::IsValidState(const Path& path) {
-  return model_ == nullptr || model_->IsDistinctWord(path.node->state->attribute);
+  if (model_ == nullptr) return true;
+  // The search asks it of one state after each of the paths it extends.
+  const uint32_t word = path.node->state->attribute;
+  if (!distinct_memo_valid_ || distinct_memo_word_ != word) {
+    distinct_memo_word_ = word;
+    distinct_memo_ = model_->IsDistinctWord(word);
+    distinct_memo_valid_ = true;
+  }
+  return distinct_memo_;
 }
 
 uint64_t NGramViterbiDecoderDelegate::GetInitialHistoryState() {

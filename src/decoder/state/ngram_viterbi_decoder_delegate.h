@@ -63,6 +63,10 @@ class NGramViterbiDecoderDelegate : public lib::viterbi::ViterbiDecoderDelegate<
   std::vector<uint32_t> word_ids_;  // scratch: the ids handed to the model, `order_` entries
   int32_t order_ = 1;
   uint32_t sentence_begin_id_ = 0xFFFFFFFF;
+  // The model's answer for the word last asked of IsValidState, until another model is bound.
+  bool distinct_memo_valid_ = false;
+  uint32_t distinct_memo_word_ = 0;
+  bool distinct_memo_ = false;
 };
 
 }  // namespace i18n_input::engine::hmm
