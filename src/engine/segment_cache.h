@@ -18,7 +18,8 @@ namespace i18n_input::engine::hmm {
 
 class SegmentCache {
  public:
-  // Both are borrowed and may be null; then nothing is kept.
+  // Both are borrowed. Without a state lattice nothing is kept; the Append calls need the
+  // builder.
   SegmentCache(const StateLattice* state_lattice, const SegmentBuilder* builder)
       : state_lattice_(state_lattice), builder_(builder) {}
 
