@@ -1,5 +1,6 @@
 #include "trie/marisa/marisa_trie.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -21,6 +22,13 @@ constexpr uint64_t kHeaderSize = 2 * kSizeFieldBytes;
 MarisaTrie::MarisaTrie(MemoryChunk image, MemoryChunk values, uint64_t value_size)
     : image_(std::move(image)), values_(std::move(values)), value_size_(value_size) {
   loaded_ = image_.size() != 0 && reader_.Map(image_.data(), image_.size()) == image_.size();
+  KeepValueBounds();
+}
+
+void MarisaTrie::KeepValueBounds() {
+  num_keys_ = reader_.num_keys();
+  value_bytes_ = values_.data();
+  value_bytes_size_ = values_.size();
 }
 
 uint64_t MarisaTrie::Load(const MemoryChunk& chunk) {
@@ -44,6 +52,7 @@ uint64_t MarisaTrie::Load(const MemoryChunk& chunk) {
   values_ = std::move(values);
   value_size_ = value_size;
   loaded_ = true;
+  KeepValueBounds();
   return pos;
 }
 
@@ -98,19 +107,25 @@ bool MarisaTrie::GetValue(uint32_t id, uint64_t /*value_index*/, MemoryChunk* va
 
 // Read in place: a chunk of the value would be a view allocated for each call.
 bool MarisaTrie::GetValueU32(uint32_t id, uint64_t /*value_index*/, uint32_t* out) const {
-  if (!loaded_ || id >= reader_.num_keys() || value_size_ < sizeof(uint32_t)) return false;
-  const uint64_t offset = uint64_t{id} * value_size_;
-  if (offset > values_.size() || values_.size() - offset < value_size_) return false;
-  std::memcpy(out, values_.data() + offset, sizeof(uint32_t));
+  if (value_size_ < sizeof(uint32_t)) return false;
+  const char* value = ValueOf(id);
+  if (value == nullptr) return false;
+  std::memcpy(out, value, sizeof(uint32_t));
   return true;
 }
 
 bool MarisaTrie::GetValueWord(uint32_t id, uint64_t /*value_index*/, uint64_t* out) const {
-  if (!loaded_ || id >= reader_.num_keys() || value_size_ == 0) return false;
-  const uint64_t offset = uint64_t{id} * value_size_;
-  const uint64_t size = values_.size();
-  if (offset > size || size - offset < value_size_) return false;
-  *out = LoadLittleEndianWord(values_.data() + offset, value_size_);
+  const char* value = ValueOf(id);
+  if (value == nullptr) return false;
+  const uint64_t left = value_bytes_ + value_bytes_size_ - value;
+  if constexpr (std::endian::native == std::endian::little) {
+    // A narrow value with a word of bytes after its start is read whole and cut.
+    if (value_size_ < sizeof(uint64_t) && left >= sizeof(uint64_t)) {
+      *out = LoadUnaligned<uint64_t>(value) & ((uint64_t{1} << (8 * value_size_)) - 1);
+      return true;
+    }
+  }
+  *out = LoadLittleEndianWord(value, value_size_);
   return true;
 }
 
