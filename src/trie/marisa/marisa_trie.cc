@@ -230,19 +230,33 @@ void MarisaTrieIteratorBase::Reset() {
 }
 
 // Most texts that a lattice search tries leave the node reached so far at their first byte; the
-// node's children settle that before the text joins the key. A key that ends inside an edge
-// label goes the whole way.
+// node's children settle that before the text joins the key. When the last extension ended at a
+// node, the walk from there reads only the new text, which joins the key once some key goes on
+// with it; a key that ends inside an edge label goes the whole way.
 bool MarisaTrieExactMatchIterator::Extend(const char* text, uint64_t length) {
-  if (text != nullptr && length != 0) {
-    const uint32_t node = stack_.empty() ? 0 : stack_.back().node_id;
-    const uint32_t query_pos = stack_.empty() ? 0 : stack_.back().query_pos;
-    if (query_pos == key_text_.size() &&
-        !trie_->reader().MayContinue(&agent_, node, static_cast<unsigned char>(text[0]))) {
-      found_ = false;
-      return false;
-    }
+  if (text == nullptr && length != 0) return false;
+  const uint32_t node = stack_.empty() ? 0 : stack_.back().node_id;
+  const uint32_t query_pos = stack_.empty() ? 0 : stack_.back().query_pos;
+  const MarisaImage& reader = trie_->reader();
+  if (length != 0 && query_pos == key_text_.size() &&
+      !reader.MayContinue(&agent_, node, static_cast<unsigned char>(text[0]))) {
+    found_ = false;
+    return false;
   }
-  return MarisaTrieIteratorBase::Extend(text, length);
+  if (query_pos != key_text_.size() ||
+      length > std::numeric_limits<uint32_t>::max() - key_text_.size()) {
+    return MarisaTrieIteratorBase::Extend(text, length);
+  }
+  agent_.set_query(std::string_view(text, length));
+  agent_.resume_at(node, 0);
+  const uint32_t result = reader.resumable_lookup(&agent_);
+  found_ = result == MarisaImage::kKey;
+  if (result == MarisaImage::kNoMatch) return false;
+  const auto [node_id, text_pos] = agent_.search_position();
+  key_text_.append(text, length);
+  if (found_) found_key_.assign(key_text_);
+  stack_.push_back({length, node_id, query_pos + text_pos});
+  return true;
 }
 
 // Goes on from where the previous extension stopped.
