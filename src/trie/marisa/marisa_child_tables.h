@@ -120,7 +120,9 @@ struct MarisaLinkText {
 // a lookup in another forgets them all.
 class MarisaChildTables {
  public:
-  MarisaChildTables() : records_(size_t{kWays} << kInitialSetBits) {}
+  MarisaChildTables() : records_(size_t{kWays} << kInitialSetBits), last_(records_.data()) {}
+  MarisaChildTables(const MarisaChildTables&) = delete;
+  MarisaChildTables& operator=(const MarisaChildTables&) = delete;
 
   bool bound_to(uint64_t mapping) const { return mapping == mapping_; }
   // Forgets everything unless it describes `mapping`.
@@ -133,9 +135,11 @@ class MarisaChildTables {
   }
   // The record of `node`, or null when none is kept.
   MarisaChildRecord* Find(uint32_t node) {
+    // A text's first byte is tried at a node just before its walk starts there.
+    if (last_->node == node) return last_;
     MarisaChildRecord* set = SetOf(node);
     for (uint32_t way = 0; way < kWays; ++way) {
-      if (set[way].node == node) return Promote(set, way);
+      if (set[way].node == node) return last_ = Promote(set, way);
     }
     return nullptr;
   }
@@ -181,6 +185,9 @@ class MarisaChildTables {
 
   uint64_t mapping_ = 0;
   std::vector<MarisaChildRecord> records_;
+  // The record found or kept last, which may since have moved within its set or left it: it is
+  // the node's while it names the node. Always one of `records_`.
+  MarisaChildRecord* last_;
   uint32_t set_bits_ = kInitialSetBits;  // log2 of the number of sets
   // Records added since the cache last grew; it grows once they pass its size.
   uint64_t added_ = 0;
