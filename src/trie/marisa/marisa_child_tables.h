@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -68,9 +69,15 @@ struct MarisaChildRecord {
     return kNotFound;
   }
   bool is_link(int index) const { return (links >> index) & 1; }
+  // The link nodes of the image before child `index`, a link child.
+  uint64_t link_rank(int index) const {
+    return first_link_rank + std::popcount(static_cast<uint16_t>(links & ((1u << index) - 1)));
+  }
 
   uint32_t node = kNoMarisaNode;
   uint32_t first = 0;  // the node id of the first child
+  // The link nodes of the image before the first child; 0 when no child is a link.
+  uint32_t first_link_rank = 0;
   uint16_t links = 0;  // bit i: child i is entered through a link
   uint8_t count = 0;
   Kind kind = kBytes;
@@ -157,8 +164,7 @@ class MarisaChildTables {
 
  private:
   static constexpr uint32_t kWays = 4;
-  // From 16 sets to 2048: 8192 records, what a pinyin search passes over many keys, in under
-  // 200 KiB.
+  // From 16 sets to 2048: 8192 records, what a pinyin search passes over many keys, in 224 KiB.
   static constexpr uint32_t kInitialSetBits = 4;
   static constexpr uint32_t kMaxSetBits = 11;
 

@@ -151,6 +151,13 @@ class MarisaImage {
   // Labels (marisa_image_labels.cc).
   // The link value of a node whose link bit is set; false on damage.
   bool LinkOf(const Level& level, uint32_t node, uint32_t* link) const;
+  // The same for a node with `rank` link nodes before it, which the caller counted: siblings
+  // share one rank.
+  static bool LinkAt(const Level& level, uint32_t node, uint64_t rank, uint32_t* link) {
+    if (rank >= level.extras.count) return false;
+    *link = level.bases[node] | static_cast<uint32_t>(level.extras.Get(rank) << 8);
+    return true;
+  }
   bool Parent(const Level& level, uint32_t node, uint32_t* parent) const;
   // The children of a top-level node, whose ones start at `louds_pos` (select0(node) + 1);
   // false on damage.

@@ -97,10 +97,7 @@ class MarisaImage::PrefixSink {
 };
 
 bool MarisaImage::LinkOf(const Level& level, uint32_t node, uint32_t* link) const {
-  const uint64_t i = level.link.Rank1(node);
-  if (i >= level.extras.count) return false;
-  *link = level.bases[node] | static_cast<uint32_t>(level.extras.Get(i) << 8);
-  return true;
+  return LinkAt(level, node, level.link.Rank1(node), link);
 }
 
 bool MarisaImage::Parent(const Level& level, uint32_t node, uint32_t* parent) const {

@@ -1,6 +1,7 @@
 // Exact walks down the image: the look-up of a whole key, and the resumable look-up by which the
 // lattice searches extend a node by one text after another.
 #include <array>
+#include <bit>
 #include <limits>
 #include <memory>
 #include <new>
@@ -113,7 +114,7 @@ bool MarisaImage::FindInRecord(MarisaChildTables& tables, const MarisaChildRecor
     return true;
   }
   uint32_t link;
-  return LinkOf(levels_[0], id, &link) &&
+  return LinkAt(levels_[0], id, record.link_rank(index), &link) &&
          MatchChild(query, id, link, node, pos, partial_child, &tables) == LinkMatch::kWhole;
 }
 
@@ -153,12 +154,18 @@ bool MarisaImage::RecordChildren(uint32_t node, MarisaChildRecord* record) const
   // which settles them as a scan of the children does.
   std::array<uint64_t, 4> seen{};
   uint16_t links = 0;
+  uint64_t first_rank = 0;
   for (uint32_t index = 0; index < children.count; ++index) {
     const uint32_t id = children.first + index;
     unsigned char byte = top.bases[id];
     if (top.link.Get(id)) {
+      // The first link child has as many links before it as the first child.
+      if (links == 0) first_rank = top.link.Rank1(id);
       uint32_t link;
-      if (!LinkOf(top, id, &link) || !FirstLinkByte(link, &byte)) return true;
+      if (!LinkAt(top, id, first_rank + std::popcount(links), &link) ||
+          !FirstLinkByte(link, &byte)) {
+        return true;
+      }
       links |= static_cast<uint16_t>(1u << index);
     }
     uint64_t& word = seen[byte / 64];
@@ -168,6 +175,7 @@ bool MarisaImage::RecordChildren(uint32_t node, MarisaChildRecord* record) const
     record->bytes[index] = byte;
   }
   record->links = links;
+  record->first_link_rank = static_cast<uint32_t>(first_rank);
   record->kind = MarisaChildRecord::kBytes;
   return true;
 }
@@ -199,11 +207,13 @@ MarisaChildTable* MarisaImage::ChildTableOf(MarisaChildRecord& record, MarisaAge
 void MarisaImage::FileLinks(MarisaChildTable& table) const {
   const Level& top = levels_[0];
   table.links.resize(table.count);
+  uint64_t rank = top.link.Rank1(table.first);
   for (uint32_t index = 0; index < table.count; ++index) {
     const uint32_t id = table.first + index;
+    if (!top.link.Get(id)) continue;
     uint32_t link;
     unsigned char byte;
-    if (!top.link.Get(id) || !LinkOf(top, id, &link) || !FirstLinkByte(link, &byte)) continue;
+    if (!LinkAt(top, id, rank++, &link) || !FirstLinkByte(link, &byte)) continue;
     uint8_t& slot = table.slot[byte];
     if (slot != MarisaChildTable::kNoChild) continue;
     slot = static_cast<uint8_t>(index + 1);
