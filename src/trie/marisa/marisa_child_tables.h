@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "storage/bit_vector.h"
+
 namespace i18n_input::engine::hmm {
 
 // Never a node id: ids are below 2^31.
@@ -71,7 +73,7 @@ struct MarisaChildRecord {
   bool is_link(int index) const { return (links >> index) & 1; }
   // The link nodes of the image before child `index`, a link child.
   uint64_t link_rank(int index) const {
-    return first_link_rank + std::popcount(static_cast<uint16_t>(links & ((1u << index) - 1)));
+    return first_link_rank + PopCount64(links & ((1u << index) - 1));
   }
 
   uint32_t node = kNoMarisaNode;

@@ -1,7 +1,6 @@
 // Exact walks down the image: the look-up of a whole key, and the resumable look-up by which the
 // lattice searches extend a node by one text after another.
 #include <array>
-#include <bit>
 #include <limits>
 #include <memory>
 #include <new>
@@ -162,8 +161,7 @@ bool MarisaImage::RecordChildren(uint32_t node, MarisaChildRecord* record) const
       // The first link child has as many links before it as the first child.
       if (links == 0) first_rank = top.link.Rank1(id);
       uint32_t link;
-      if (!LinkAt(top, id, first_rank + std::popcount(links), &link) ||
-          !FirstLinkByte(link, &byte)) {
+      if (!LinkAt(top, id, first_rank + PopCount64(links), &link) || !FirstLinkByte(link, &byte)) {
         return true;
       }
       links |= static_cast<uint16_t>(1u << index);
