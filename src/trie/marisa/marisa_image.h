@@ -81,7 +81,7 @@ class MarisaImage {
   // Asks the agent's child tables, for searches that try many texts at one node.
   bool MayContinue(MarisaAgent* agent, uint32_t node, unsigned char byte) const {
     // A lookup resumed at a node that isn't there finds nothing either.
-    if (num_keys() == 0 || node >= num_nodes()) return false;
+    if (node >= searched_nodes_) return false;
     MarisaChildRecord* record = ChildRecordOf(node, agent);
     if (record != nullptr && record->kind == MarisaChildRecord::kBytes) {
       return record->Find(byte) != MarisaChildRecord::kNotFound;
@@ -248,6 +248,8 @@ class MarisaImage {
 
   std::vector<Level> levels_;
   uint64_t io_size_ = 0;
+  // The nodes that a search may stand on: all of them, or none when no key is stored.
+  uint64_t searched_nodes_ = 0;
   uint64_t mapping_ = 0;  // names this mapping for the agents' child tables; 0 when unmapped
 };
 

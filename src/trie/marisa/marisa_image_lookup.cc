@@ -269,8 +269,8 @@ uint32_t MarisaImage::resumable_lookup(MarisaAgent* agent) const {
   }
   agent->status_ = MarisaAgent::Status::kLookup;
   const std::string_view query = agent->query_;
-  if (num_keys() == 0 || query.size() > std::numeric_limits<uint32_t>::max() ||
-      agent->query_pos_ > query.size() || agent->node_id_ >= num_nodes()) {
+  if (agent->node_id_ >= searched_nodes_ || query.size() > std::numeric_limits<uint32_t>::max() ||
+      agent->query_pos_ > query.size()) {
     return kNoMatch;
   }
   uint32_t reached, partial;
