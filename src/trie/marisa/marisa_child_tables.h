@@ -105,8 +105,10 @@ class MarisaWideTables {
   MarisaChildTable* Reuse(uint32_t node, uint8_t* index);
 
  private:
-  // Enough for the nodes with many children that a pinyin search passes from key to key.
-  static constexpr size_t kTables = 128;
+  // As many as a record can name: a pinyin search passes more nodes with many children in a key
+  // than that, but fewer tables make each key rebuild more of them.
+  static constexpr size_t kTables = 255;
+  static_assert(kTables <= MarisaChildRecord::kNoTable);
 
   std::vector<MarisaChildTable> tables_;
   size_t next_ = 0;
