@@ -190,8 +190,8 @@ class MarisaChildTables {
     return (value * kGoldenRatio) >> (32 - bits);
   }
 
-  // 1024 link texts.
-  static constexpr uint32_t kLinkSlotBits = 10;
+  // 2048 link texts, 40 KiB.
+  static constexpr uint32_t kLinkSlotBits = 11;
 
   uint64_t mapping_ = 0;
   std::vector<MarisaChildRecord> records_;
