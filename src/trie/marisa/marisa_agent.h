@@ -104,11 +104,16 @@ class MarisaAgent {
   uint32_t child_louds_pos_ = 0;
   // Nodes a predictive search may still visit: a sound trie never needs more than it has.
   uint64_t predictive_steps_left_ = 0;
-  // The node whose children start right after `sibling_louds_pos_`, once a predictive search has
-  // passed the zero that ends the children of the node before it; 0 (the root, never a sibling)
-  // for none. It saves the select of the next sibling that the search visits.
-  uint32_t sibling_node_ = 0;
-  uint32_t sibling_louds_pos_ = 0;
+  // By depth below the start of a predictive search: the node whose children start right after
+  // `louds_pos`, once the search has passed the zero that ends the children of the node before
+  // it; node 0 (the root, never below the start) for none. The search visits the nodes of each
+  // depth in id order, one after the other, since the children of consecutive nodes are
+  // consecutive, so only the first node of each depth needs a select.
+  struct NextAtDepth {
+    uint32_t node_id;
+    uint32_t louds_pos;
+  };
+  std::vector<NextAtDepth> next_at_depth_;
   bool predictive_text_ = true;
   // The last key found by a predictive search is the query itself.
   bool key_is_query_ = false;
