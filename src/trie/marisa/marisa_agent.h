@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,6 +84,20 @@ class MarisaAgent {
     uint32_t louds_pos;
     uint32_t key_pos;
   };
+
+  // A predictive search passed the zero at `louds_pos` that ends the children of `node_id`, at
+  // depth `depth` below its start.
+  void PassedChildren(size_t depth, uint32_t node_id, uint32_t louds_pos) {
+    if (next_at_depth_.size() <= depth) {
+      try {
+        next_at_depth_.resize(depth + 1);
+      } catch (const std::bad_alloc&) {
+        return;  // the next node of the depth is found by a select
+      }
+    }
+    // The zero that ends a node's children comes right before the children of the next node.
+    next_at_depth_[depth] = {node_id + 1, louds_pos};
+  }
 
   void set_key(std::string_view key, uint32_t id) {
     key_ = key;

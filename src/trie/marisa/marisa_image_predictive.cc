@@ -79,10 +79,7 @@ bool MarisaImage::PredictiveNext(MarisaAgent* agent) const {
   while (!history.empty()) {
     MarisaAgent::History& last = history.back();
     if (!top.louds.Get(last.louds_pos)) {
-      // The zero that ends a node's children comes right before the children of the next node.
-      const size_t depth = history.size() - 1;
-      if (agent->next_at_depth_.size() <= depth) agent->next_at_depth_.resize(depth + 1);
-      agent->next_at_depth_[depth] = {last.node_id + 1, last.louds_pos};
+      agent->PassedChildren(history.size() - 1, last.node_id, last.louds_pos);
       history.pop_back();
       continue;
     }
