@@ -88,6 +88,12 @@ class MarisaImage {
     }
     return MayContinueWithout(record, agent, byte);
   }
+  // The same for a lookup resumed at node `node` whose query goes on with the bytes `inside`,
+  // which end inside the label of one of its children, and then `byte`: false when that label
+  // doesn't go on with them. True also when that can't be settled from the first bytes of the
+  // label that the agent's tables keep.
+  bool MayContinueInLabel(MarisaAgent* agent, uint32_t node, std::string_view inside,
+                          unsigned char byte) const;
 
  private:
   static constexpr uint32_t kNoNode = kNoMarisaNode;
@@ -178,6 +184,9 @@ class MarisaImage {
   bool MatchLink(std::string_view query, uint32_t link, uint32_t* pos, bool* partial) const;
   // The same by the first bytes of the text that the tables keep, kept there first when they
   // have none; the text is restored only when the query goes on past them.
+  // The first bytes of a top-level link's text from the tables, kept there first when they have
+  // none; null when the text can't be restored or memory runs out.
+  const MarisaLinkText* KnownLink(MarisaChildTables& tables, uint32_t link) const;
   bool MatchKnownLink(MarisaChildTables& tables, std::string_view query, uint32_t link,
                       uint32_t* pos, bool* partial) const;
   // Appends the edge label of a top-level node; false on damage.

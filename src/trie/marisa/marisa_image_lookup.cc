@@ -1,5 +1,6 @@
 // Exact walks down the image: the look-up of a whole key, and the resumable look-up by which the
 // lattice searches extend a node by one text after another.
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -32,6 +33,41 @@ bool MarisaImage::MayContinueWithout(MarisaChildRecord* record, MarisaAgent* age
   if (record == nullptr || record->kind != MarisaChildRecord::kTable) return true;
   MarisaChildTable* table = ChildTableOf(*record, agent);
   return table == nullptr || SlotOf(*table, byte) != MarisaChildTable::kNoChild;
+}
+
+// A walk resumed at the node matches the child's label against `inside` and then `byte`, and
+// fails at the first byte that differs; it reaches `byte` only when the label goes on past
+// `inside`.
+bool MarisaImage::MayContinueInLabel(MarisaAgent* agent, uint32_t node, std::string_view inside,
+                                     unsigned char byte) const {
+  if (node >= searched_nodes_) return false;
+  if (inside.empty()) return MayContinue(agent, node, byte);
+  MarisaChildRecord* record = ChildRecordOf(node, agent);
+  if (record == nullptr) return true;
+  const auto first = static_cast<unsigned char>(inside[0]);
+  uint32_t link;
+  if (record->kind == MarisaChildRecord::kBytes) {
+    const int index = record->Find(first);
+    if (index == MarisaChildRecord::kNotFound) return false;
+    if (!record->is_link(index) || !LinkAt(levels_[0], record->first + static_cast<uint32_t>(index),
+                                           record->link_rank(index), &link)) {
+      return true;
+    }
+  } else if (record->kind == MarisaChildRecord::kTable) {
+    MarisaChildTable* table = ChildTableOf(*record, agent);
+    if (table == nullptr) return true;
+    const uint8_t slot = SlotOf(*table, first);
+    if (slot == MarisaChildTable::kNoChild) return false;
+    if (!table->is_link(first)) return true;
+    link = table->links[slot - 1u];
+  } else {
+    return true;
+  }
+  const MarisaLinkText* text = KnownLink(*agent->child_tables_, link);
+  if (text == nullptr || inside.size() >= text->size) return true;
+  return std::equal(inside.begin(), inside.end(), text->bytes.begin(),
+                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }) &&
+         text->bytes[inside.size()] == byte;
 }
 
 bool MarisaImage::ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,

@@ -229,19 +229,27 @@ void MarisaTrieIteratorBase::Reset() {
   stack_.clear();
 }
 
-// Most texts that a lattice search tries leave the node reached so far at their first byte; the
-// node's children settle that before the text joins the key. When the last extension ended at a
-// node, the walk from there reads only the new text, which joins the key once some key goes on
-// with it; a key that ends inside an edge label goes the whole way.
+// Most texts that a lattice search tries leave the node reached so far at their first byte, or
+// leave the label that the key ends inside; the node's children and the label's kept bytes settle
+// that before the text joins the key. When the last extension ended at a node, the walk from
+// there reads only the new text, which joins the key once some key goes on with it; a key that
+// ends inside an edge label goes the whole way.
 bool MarisaTrieExactMatchIterator::Extend(const char* text, uint64_t length) {
   if (text == nullptr && length != 0) return false;
   const uint32_t node = stack_.empty() ? 0 : stack_.back().node_id;
   const uint32_t query_pos = stack_.empty() ? 0 : stack_.back().query_pos;
   const MarisaImage& reader = trie_->reader();
-  if (length != 0 && query_pos == key_text_.size() &&
-      !reader.MayContinue(&agent_, node, static_cast<unsigned char>(text[0]))) {
-    found_ = false;
-    return false;
+  if (length != 0 && query_pos <= key_text_.size()) {
+    const auto byte = static_cast<unsigned char>(text[0]);
+    const bool may_continue =
+        query_pos == key_text_.size()
+            ? reader.MayContinue(&agent_, node, byte)
+            : reader.MayContinueInLabel(&agent_, node,
+                                        std::string_view(key_text_).substr(query_pos), byte);
+    if (!may_continue) {
+      found_ = false;
+      return false;
+    }
   }
   if (query_pos != key_text_.size() ||
       length > std::numeric_limits<uint32_t>::max() - key_text_.size()) {
