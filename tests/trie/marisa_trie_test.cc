@@ -249,6 +249,45 @@ TEST(MarisaTrieTest, ExactIteratorGoesOnFromTheLastExtension) {
   EXPECT_EQ(trie->NewBFSIterator(options), nullptr);
 }
 
+// A lattice search extends one iterator by text after text, and often a text ends inside an
+// edge label; each answer must be the key set's, and a refused text must leave the iterator as
+// it was. One node has more children than a record keeps, and labels run past the bytes of a
+// link that the agent keeps.
+TEST(MarisaTrieTest, ExactExtensionsAgreeWithTheKeySet) {
+  std::vector<std::string> keys = {"a",   "ab",  "abcdefghijklmnop", "abcdefghijklmnoq",
+                                   "abd", "bcd", "bcdxyzxyzxyzxyz",  "ca"};
+  for (char c = 'a'; c <= 'z'; ++c) keys.push_back(std::string("w") + c + "ordwordwordword");
+  // Half of these children are entered by one byte, half by a link.
+  for (char c = 'a'; c <= 'm'; ++c) keys.push_back(std::string("w") + c);
+  const std::set<std::string> key_set(keys.begin(), keys.end());
+  auto trie = BuildTrie(keys);
+  ASSERT_NE(trie, nullptr);
+  const std::vector<std::string> texts = {"a",  "b",  "c",  "d",  "o",   "w",    "x",    "z",  "bc",
+                                          "cd", "de", "or", "rd", "xyz", "ordw", "mnop", "zor"};
+  auto it = trie->NewIterator(TrieInterface::kExactMatch);
+  std::string key;
+  std::function<void(int)> walk = [&](int depth) {
+    for (const std::string& text : texts) {
+      const std::string longer = key + text;
+      const bool some = std::any_of(key_set.begin(), key_set.end(),
+                                    [&](const std::string& k) { return k.starts_with(longer); });
+      ASSERT_EQ(it->Extend(text.data(), text.size()), some) << longer;
+      if (!some) {
+        EXPECT_EQ(it->GetDepth(), static_cast<uint64_t>(depth)) << longer;
+        continue;
+      }
+      EXPECT_EQ(it->Done(), key_set.count(longer) == 0) << longer;
+      if (depth < 5) {
+        key = longer;
+        walk(depth + 1);
+        key.resize(key.size() - text.size());
+      }
+      ASSERT_TRUE(it->Pop());
+    }
+  };
+  walk(0);
+}
+
 TEST(MarisaTrieTest, PrefixIteratorYieldsTheKeysThatStartWithItsText) {
   auto trie = BuildTrie({"ab", "abc", "abd", "b"});
   ASSERT_NE(trie, nullptr);

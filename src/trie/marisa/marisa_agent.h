@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,6 +85,20 @@ class MarisaAgent {
     uint32_t key_pos;
   };
 
+  // A predictive search passed the zero at `louds_pos` that ends the children of `node_id`, at
+  // depth `depth` below its start.
+  void PassedChildren(size_t depth, uint32_t node_id, uint32_t louds_pos) {
+    if (next_at_depth_.size() <= depth) {
+      try {
+        next_at_depth_.resize(depth + 1);
+      } catch (const std::bad_alloc&) {
+        return;  // the next node of the depth is found by a select
+      }
+    }
+    // The zero that ends a node's children comes right before the children of the next node.
+    next_at_depth_[depth] = {node_id + 1, louds_pos};
+  }
+
   void set_key(std::string_view key, uint32_t id) {
     key_ = key;
     key_id_ = id;
@@ -104,11 +119,16 @@ class MarisaAgent {
   uint32_t child_louds_pos_ = 0;
   // Nodes a predictive search may still visit: a sound trie never needs more than it has.
   uint64_t predictive_steps_left_ = 0;
-  // The node whose children start right after `sibling_louds_pos_`, once a predictive search has
-  // passed the zero that ends the children of the node before it; 0 (the root, never a sibling)
-  // for none. It saves the select of the next sibling that the search visits.
-  uint32_t sibling_node_ = 0;
-  uint32_t sibling_louds_pos_ = 0;
+  // By depth below the start of a predictive search: the node whose children start right after
+  // `louds_pos`, once the search has passed the zero that ends the children of the node before
+  // it; node 0 (the root, never below the start) for none. The search visits the nodes of each
+  // depth in id order, one after the other, since the children of consecutive nodes are
+  // consecutive, so only the first node of each depth needs a select.
+  struct NextAtDepth {
+    uint32_t node_id;
+    uint32_t louds_pos;
+  };
+  std::vector<NextAtDepth> next_at_depth_;
   bool predictive_text_ = true;
   // The last key found by a predictive search is the query itself.
   bool key_is_query_ = false;

@@ -9,7 +9,7 @@ MarisaChildRecord* MarisaChildTables::Add(const MarisaChildRecord& record) {
   if (++added_ > records_.size() && set_bits_ < kMaxSetBits) Grow();
   MarisaChildRecord* set = SetOf(record.node);
   set[kWays - 1] = record;
-  return Promote(set, kWays - 1);
+  return last_ = Promote(set, kWays - 1);
 }
 
 MarisaChildTable* MarisaWideTables::Reuse(uint32_t node, uint8_t* index) {
@@ -50,6 +50,7 @@ void MarisaChildTables::Grow() {
     return;  // the cache stays as large as it is
   }
   old.swap(records_);
+  last_ = records_.data();
   ++set_bits_;
   // Each set's records go back least recently used first, so that the order within the new sets
   // stays the order of use.

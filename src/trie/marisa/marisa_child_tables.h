@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "storage/bit_vector.h"
 
 namespace i18n_input::engine::hmm {
 
@@ -68,9 +71,15 @@ struct MarisaChildRecord {
     return kNotFound;
   }
   bool is_link(int index) const { return (links >> index) & 1; }
+  // The link nodes of the image before child `index`, a link child.
+  uint64_t link_rank(int index) const {
+    return first_link_rank + PopCount64(links & ((1u << index) - 1));
+  }
 
   uint32_t node = kNoMarisaNode;
   uint32_t first = 0;  // the node id of the first child
+  // The link nodes of the image before the first child; 0 when no child is a link.
+  uint32_t first_link_rank = 0;
   uint16_t links = 0;  // bit i: child i is entered through a link
   uint8_t count = 0;
   Kind kind = kBytes;
@@ -96,8 +105,10 @@ class MarisaWideTables {
   MarisaChildTable* Reuse(uint32_t node, uint8_t* index);
 
  private:
-  // Enough for the nodes with many children that a pinyin search passes from key to key.
-  static constexpr size_t kTables = 128;
+  // As many as a record can name: a pinyin search passes more nodes with many children in a key
+  // than that, but fewer tables make each key rebuild more of them.
+  static constexpr size_t kTables = 255;
+  static_assert(kTables <= MarisaChildRecord::kNoTable);
 
   std::vector<MarisaChildTable> tables_;
   size_t next_ = 0;
@@ -120,7 +131,9 @@ struct MarisaLinkText {
 // a lookup in another forgets them all.
 class MarisaChildTables {
  public:
-  MarisaChildTables() : records_(size_t{kWays} << kInitialSetBits) {}
+  MarisaChildTables() : records_(size_t{kWays} << kInitialSetBits), last_(records_.data()) {}
+  MarisaChildTables(const MarisaChildTables&) = delete;
+  MarisaChildTables& operator=(const MarisaChildTables&) = delete;
 
   bool bound_to(uint64_t mapping) const { return mapping == mapping_; }
   // Forgets everything unless it describes `mapping`.
@@ -133,9 +146,11 @@ class MarisaChildTables {
   }
   // The record of `node`, or null when none is kept.
   MarisaChildRecord* Find(uint32_t node) {
+    // A text's first byte is tried at a node just before its walk starts there.
+    if (last_->node == node) return last_;
     MarisaChildRecord* set = SetOf(node);
     for (uint32_t way = 0; way < kWays; ++way) {
-      if (set[way].node == node) return Promote(set, way);
+      if (set[way].node == node) return last_ = Promote(set, way);
     }
     return nullptr;
   }
@@ -153,8 +168,7 @@ class MarisaChildTables {
 
  private:
   static constexpr uint32_t kWays = 4;
-  // From 16 sets to 2048: 8192 records, what a pinyin search passes over many keys, in under
-  // 200 KiB.
+  // From 16 sets to 2048: 8192 records, what a pinyin search passes over many keys, in 224 KiB.
   static constexpr uint32_t kInitialSetBits = 4;
   static constexpr uint32_t kMaxSetBits = 11;
 
@@ -176,11 +190,14 @@ class MarisaChildTables {
     return (value * kGoldenRatio) >> (32 - bits);
   }
 
-  // 1024 link texts.
-  static constexpr uint32_t kLinkSlotBits = 10;
+  // 2048 link texts, 40 KiB.
+  static constexpr uint32_t kLinkSlotBits = 11;
 
   uint64_t mapping_ = 0;
   std::vector<MarisaChildRecord> records_;
+  // The record found or kept last, which may since have moved within its set or left it: it is
+  // the node's while it names the node. Always one of `records_`.
+  MarisaChildRecord* last_;
   uint32_t set_bits_ = kInitialSetBits;  // log2 of the number of sets
   // Records added since the cache last grew; it grows once they pass its size.
   uint64_t added_ = 0;

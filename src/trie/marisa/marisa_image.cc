@@ -39,6 +39,7 @@ uint64_t MarisaImage::Map(const char* data, uint64_t size) {
   uint64_t pos = sizeof(kMagic);
   if (!image.MapLevel(data, size, &pos)) return 0;
   image.io_size_ = pos;
+  image.searched_nodes_ = image.num_keys() == 0 ? 0 : image.num_nodes();
   image.mapping_ = next_mapping.fetch_add(1, std::memory_order_relaxed);
   *this = std::move(image);
   return pos;

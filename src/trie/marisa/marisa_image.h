@@ -81,13 +81,19 @@ class MarisaImage {
   // Asks the agent's child tables, for searches that try many texts at one node.
   bool MayContinue(MarisaAgent* agent, uint32_t node, unsigned char byte) const {
     // A lookup resumed at a node that isn't there finds nothing either.
-    if (num_keys() == 0 || node >= num_nodes()) return false;
+    if (node >= searched_nodes_) return false;
     MarisaChildRecord* record = ChildRecordOf(node, agent);
     if (record != nullptr && record->kind == MarisaChildRecord::kBytes) {
       return record->Find(byte) != MarisaChildRecord::kNotFound;
     }
     return MayContinueWithout(record, agent, byte);
   }
+  // The same for a lookup resumed at node `node` whose query goes on with the bytes `inside`,
+  // which end inside the label of one of its children, and then `byte`: false when that label
+  // doesn't go on with them. True also when that can't be settled from the first bytes of the
+  // label that the agent's tables keep.
+  bool MayContinueInLabel(MarisaAgent* agent, uint32_t node, std::string_view inside,
+                          unsigned char byte) const;
 
  private:
   static constexpr uint32_t kNoNode = kNoMarisaNode;
@@ -151,6 +157,13 @@ class MarisaImage {
   // Labels (marisa_image_labels.cc).
   // The link value of a node whose link bit is set; false on damage.
   bool LinkOf(const Level& level, uint32_t node, uint32_t* link) const;
+  // The same for a node with `rank` link nodes before it, which the caller counted: siblings
+  // share one rank.
+  static bool LinkAt(const Level& level, uint32_t node, uint64_t rank, uint32_t* link) {
+    if (rank >= level.extras.count) return false;
+    *link = level.bases[node] | static_cast<uint32_t>(level.extras.Get(rank) << 8);
+    return true;
+  }
   bool Parent(const Level& level, uint32_t node, uint32_t* parent) const;
   // The children of a top-level node, whose ones start at `louds_pos` (select0(node) + 1);
   // false on damage.
@@ -171,6 +184,9 @@ class MarisaImage {
   bool MatchLink(std::string_view query, uint32_t link, uint32_t* pos, bool* partial) const;
   // The same by the first bytes of the text that the tables keep, kept there first when they
   // have none; the text is restored only when the query goes on past them.
+  // The first bytes of a top-level link's text from the tables, kept there first when they have
+  // none; null when the text can't be restored or memory runs out.
+  const MarisaLinkText* KnownLink(MarisaChildTables& tables, uint32_t link) const;
   bool MatchKnownLink(MarisaChildTables& tables, std::string_view query, uint32_t link,
                       uint32_t* pos, bool* partial) const;
   // Appends the edge label of a top-level node; false on damage.
@@ -241,6 +257,8 @@ class MarisaImage {
 
   std::vector<Level> levels_;
   uint64_t io_size_ = 0;
+  // The nodes that a search may stand on: all of them, or none when no key is stored.
+  uint64_t searched_nodes_ = 0;
   uint64_t mapping_ = 0;  // names this mapping for the agents' child tables; 0 when unmapped
 };
 

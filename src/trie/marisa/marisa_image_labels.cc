@@ -97,10 +97,7 @@ class MarisaImage::PrefixSink {
 };
 
 bool MarisaImage::LinkOf(const Level& level, uint32_t node, uint32_t* link) const {
-  const uint64_t i = level.link.Rank1(node);
-  if (i >= level.extras.count) return false;
-  *link = level.bases[node] | static_cast<uint32_t>(level.extras.Get(i) << 8);
-  return true;
+  return LinkAt(level, node, level.link.Rank1(node), link);
 }
 
 bool MarisaImage::Parent(const Level& level, uint32_t node, uint32_t* parent) const {
@@ -227,18 +224,20 @@ bool MarisaImage::MatchLink(std::string_view query, uint32_t link, uint32_t* pos
 
 // The same answers as MatchLink: the bytes that agree advance *pos, a text wholly matched is a
 // match, and one that agreed in its first byte at least is partial.
+const MarisaLinkText* MarisaImage::KnownLink(MarisaChildTables& tables, uint32_t link) const {
+  if (const MarisaLinkText* text = tables.FindLink(link)) return text;
+  MarisaLinkText restored;
+  restored.link = link;
+  PrefixSink sink(&restored);
+  Budget budget(2 * io_size_);
+  EmitLink(0, link, sink, budget);
+  return budget.damaged() ? nullptr : tables.KeepLink(restored);
+}
+
 bool MarisaImage::MatchKnownLink(MarisaChildTables& tables, std::string_view query, uint32_t link,
                                  uint32_t* pos, bool* partial) const {
-  const MarisaLinkText* text = tables.FindLink(link);
-  if (text == nullptr) {
-    MarisaLinkText restored;
-    restored.link = link;
-    PrefixSink sink(&restored);
-    Budget budget(2 * io_size_);
-    EmitLink(0, link, sink, budget);
-    if (!budget.damaged()) text = tables.KeepLink(restored);
-    if (text == nullptr) return MatchLink(query, link, pos, partial);
-  }
+  const MarisaLinkText* text = KnownLink(tables, link);
+  if (text == nullptr) return MatchLink(query, link, pos, partial);
   const uint64_t left = query.size() - *pos;
   const char* rest = query.data() + *pos;
   uint32_t agreed = 0;

@@ -1,5 +1,6 @@
 // Exact walks down the image: the look-up of a whole key, and the resumable look-up by which the
 // lattice searches extend a node by one text after another.
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -32,6 +33,41 @@ bool MarisaImage::MayContinueWithout(MarisaChildRecord* record, MarisaAgent* age
   if (record == nullptr || record->kind != MarisaChildRecord::kTable) return true;
   MarisaChildTable* table = ChildTableOf(*record, agent);
   return table == nullptr || SlotOf(*table, byte) != MarisaChildTable::kNoChild;
+}
+
+// A walk resumed at the node matches the child's label against `inside` and then `byte`, and
+// fails at the first byte that differs; it reaches `byte` only when the label goes on past
+// `inside`.
+bool MarisaImage::MayContinueInLabel(MarisaAgent* agent, uint32_t node, std::string_view inside,
+                                     unsigned char byte) const {
+  if (node >= searched_nodes_) return false;
+  if (inside.empty()) return MayContinue(agent, node, byte);
+  MarisaChildRecord* record = ChildRecordOf(node, agent);
+  if (record == nullptr) return true;
+  const auto first = static_cast<unsigned char>(inside[0]);
+  uint32_t link;
+  if (record->kind == MarisaChildRecord::kBytes) {
+    const int index = record->Find(first);
+    if (index == MarisaChildRecord::kNotFound) return false;
+    if (!record->is_link(index) || !LinkAt(levels_[0], record->first + static_cast<uint32_t>(index),
+                                           record->link_rank(index), &link)) {
+      return true;
+    }
+  } else if (record->kind == MarisaChildRecord::kTable) {
+    MarisaChildTable* table = ChildTableOf(*record, agent);
+    if (table == nullptr) return true;
+    const uint8_t slot = SlotOf(*table, first);
+    if (slot == MarisaChildTable::kNoChild) return false;
+    if (!table->is_link(first)) return true;
+    link = table->links[slot - 1u];
+  } else {
+    return true;
+  }
+  const MarisaLinkText* text = KnownLink(*agent->child_tables_, link);
+  if (text == nullptr || inside.size() >= text->size) return true;
+  return std::equal(inside.begin(), inside.end(), text->bytes.begin(),
+                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }) &&
+         text->bytes[inside.size()] == byte;
 }
 
 bool MarisaImage::ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,
@@ -113,7 +149,7 @@ bool MarisaImage::FindInRecord(MarisaChildTables& tables, const MarisaChildRecor
     return true;
   }
   uint32_t link;
-  return LinkOf(levels_[0], id, &link) &&
+  return LinkAt(levels_[0], id, record.link_rank(index), &link) &&
          MatchChild(query, id, link, node, pos, partial_child, &tables) == LinkMatch::kWhole;
 }
 
@@ -153,12 +189,17 @@ bool MarisaImage::RecordChildren(uint32_t node, MarisaChildRecord* record) const
   // which settles them as a scan of the children does.
   std::array<uint64_t, 4> seen{};
   uint16_t links = 0;
+  uint64_t first_rank = 0;
   for (uint32_t index = 0; index < children.count; ++index) {
     const uint32_t id = children.first + index;
     unsigned char byte = top.bases[id];
     if (top.link.Get(id)) {
+      // The first link child has as many links before it as the first child.
+      if (links == 0) first_rank = top.link.Rank1(id);
       uint32_t link;
-      if (!LinkOf(top, id, &link) || !FirstLinkByte(link, &byte)) return true;
+      if (!LinkAt(top, id, first_rank + PopCount64(links), &link) || !FirstLinkByte(link, &byte)) {
+        return true;
+      }
       links |= static_cast<uint16_t>(1u << index);
     }
     uint64_t& word = seen[byte / 64];
@@ -168,6 +209,7 @@ bool MarisaImage::RecordChildren(uint32_t node, MarisaChildRecord* record) const
     record->bytes[index] = byte;
   }
   record->links = links;
+  record->first_link_rank = static_cast<uint32_t>(first_rank);
   record->kind = MarisaChildRecord::kBytes;
   return true;
 }
@@ -199,11 +241,13 @@ MarisaChildTable* MarisaImage::ChildTableOf(MarisaChildRecord& record, MarisaAge
 void MarisaImage::FileLinks(MarisaChildTable& table) const {
   const Level& top = levels_[0];
   table.links.resize(table.count);
+  uint64_t rank = top.link.Rank1(table.first);
   for (uint32_t index = 0; index < table.count; ++index) {
     const uint32_t id = table.first + index;
+    if (!top.link.Get(id)) continue;
     uint32_t link;
     unsigned char byte;
-    if (!top.link.Get(id) || !LinkOf(top, id, &link) || !FirstLinkByte(link, &byte)) continue;
+    if (!LinkAt(top, id, rank++, &link) || !FirstLinkByte(link, &byte)) continue;
     uint8_t& slot = table.slot[byte];
     if (slot != MarisaChildTable::kNoChild) continue;
     slot = static_cast<uint8_t>(index + 1);
@@ -261,8 +305,8 @@ uint32_t MarisaImage::resumable_lookup(MarisaAgent* agent) const {
   }
   agent->status_ = MarisaAgent::Status::kLookup;
   const std::string_view query = agent->query_;
-  if (num_keys() == 0 || query.size() > std::numeric_limits<uint32_t>::max() ||
-      agent->query_pos_ > query.size() || agent->node_id_ >= num_nodes()) {
+  if (agent->node_id_ >= searched_nodes_ || query.size() > std::numeric_limits<uint32_t>::max() ||
+      agent->query_pos_ > query.size()) {
     return kNoMatch;
   }
   uint32_t reached, partial;

@@ -24,7 +24,7 @@ bool MarisaImage::PredictiveStart(MarisaAgent* agent) const {
   std::string& buffer = agent->key_buffer_;
   buffer.clear();
   agent->history_.clear();
-  agent->sibling_node_ = 0;
+  agent->next_at_depth_.clear();
   if (agent->status_ == MarisaAgent::Status::kResume) {
     if (agent->query_pos_ > query.size()) {
       agent->status_ = MarisaAgent::Status::kPredictiveEnded;
@@ -79,9 +79,7 @@ bool MarisaImage::PredictiveNext(MarisaAgent* agent) const {
   while (!history.empty()) {
     MarisaAgent::History& last = history.back();
     if (!top.louds.Get(last.louds_pos)) {
-      // The zero that ends a node's children comes right before the children of the next node.
-      agent->sibling_node_ = last.node_id + 1;
-      agent->sibling_louds_pos_ = last.louds_pos;
+      agent->PassedChildren(history.size() - 1, last.node_id, last.louds_pos);
       history.pop_back();
       continue;
     }
@@ -113,8 +111,9 @@ bool MarisaImage::PredictiveDescend(MarisaAgent* agent, uint32_t child) const {
     if (!AppendLabel(child, &buffer)) return false;
   }
   uint64_t louds_pos;
-  if (child == agent->sibling_node_) {
-    louds_pos = uint64_t{agent->sibling_louds_pos_} + 1;
+  const size_t depth = agent->history_.size();
+  if (depth < agent->next_at_depth_.size() && agent->next_at_depth_[depth].node_id == child) {
+    louds_pos = uint64_t{agent->next_at_depth_[depth].louds_pos} + 1;
   } else {
     const uint64_t zero = levels_[0].louds.Select0(child);
     if (zero == BitVector::kNotFound) return false;

@@ -1,5 +1,6 @@
 #include "trie/marisa/marisa_trie.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -21,6 +22,13 @@ constexpr uint64_t kHeaderSize = 2 * kSizeFieldBytes;
 MarisaTrie::MarisaTrie(MemoryChunk image, MemoryChunk values, uint64_t value_size)
     : image_(std::move(image)), values_(std::move(values)), value_size_(value_size) {
   loaded_ = image_.size() != 0 && reader_.Map(image_.data(), image_.size()) == image_.size();
+  KeepValueBounds();
+}
+
+void MarisaTrie::KeepValueBounds() {
+  num_keys_ = reader_.num_keys();
+  value_bytes_ = values_.data();
+  value_bytes_size_ = values_.size();
 }
 
 uint64_t MarisaTrie::Load(const MemoryChunk& chunk) {
@@ -44,6 +52,7 @@ uint64_t MarisaTrie::Load(const MemoryChunk& chunk) {
   values_ = std::move(values);
   value_size_ = value_size;
   loaded_ = true;
+  KeepValueBounds();
   return pos;
 }
 
@@ -98,19 +107,25 @@ bool MarisaTrie::GetValue(uint32_t id, uint64_t /*value_index*/, MemoryChunk* va
 
 // Read in place: a chunk of the value would be a view allocated for each call.
 bool MarisaTrie::GetValueU32(uint32_t id, uint64_t /*value_index*/, uint32_t* out) const {
-  if (!loaded_ || id >= reader_.num_keys() || value_size_ < sizeof(uint32_t)) return false;
-  const uint64_t offset = uint64_t{id} * value_size_;
-  if (offset > values_.size() || values_.size() - offset < value_size_) return false;
-  std::memcpy(out, values_.data() + offset, sizeof(uint32_t));
+  if (value_size_ < sizeof(uint32_t)) return false;
+  const char* value = ValueOf(id);
+  if (value == nullptr) return false;
+  std::memcpy(out, value, sizeof(uint32_t));
   return true;
 }
 
 bool MarisaTrie::GetValueWord(uint32_t id, uint64_t /*value_index*/, uint64_t* out) const {
-  if (!loaded_ || id >= reader_.num_keys() || value_size_ == 0) return false;
-  const uint64_t offset = uint64_t{id} * value_size_;
-  const uint64_t size = values_.size();
-  if (offset > size || size - offset < value_size_) return false;
-  *out = LoadLittleEndianWord(values_.data() + offset, value_size_);
+  const char* value = ValueOf(id);
+  if (value == nullptr) return false;
+  const uint64_t left = value_bytes_ + value_bytes_size_ - value;
+  if constexpr (std::endian::native == std::endian::little) {
+    // A narrow value with a word of bytes after its start is read whole and cut.
+    if (value_size_ < sizeof(uint64_t) && left >= sizeof(uint64_t)) {
+      *out = LoadUnaligned<uint64_t>(value) & ((uint64_t{1} << (8 * value_size_)) - 1);
+      return true;
+    }
+  }
+  *out = LoadLittleEndianWord(value, value_size_);
   return true;
 }
 
@@ -214,20 +229,42 @@ void MarisaTrieIteratorBase::Reset() {
   stack_.clear();
 }
 
-// Most texts that a lattice search tries leave the node reached so far at their first byte; the
-// node's children settle that before the text joins the key. A key that ends inside an edge
-// label goes the whole way.
+// Most texts that a lattice search tries leave the node reached so far at their first byte, or
+// leave the label that the key ends inside; the node's children and the label's kept bytes settle
+// that before the text joins the key. When the last extension ended at a node, the walk from
+// there reads only the new text, which joins the key once some key goes on with it; a key that
+// ends inside an edge label goes the whole way.
 bool MarisaTrieExactMatchIterator::Extend(const char* text, uint64_t length) {
-  if (text != nullptr && length != 0) {
-    const uint32_t node = stack_.empty() ? 0 : stack_.back().node_id;
-    const uint32_t query_pos = stack_.empty() ? 0 : stack_.back().query_pos;
-    if (query_pos == key_text_.size() &&
-        !trie_->reader().MayContinue(&agent_, node, static_cast<unsigned char>(text[0]))) {
+  if (text == nullptr && length != 0) return false;
+  const uint32_t node = stack_.empty() ? 0 : stack_.back().node_id;
+  const uint32_t query_pos = stack_.empty() ? 0 : stack_.back().query_pos;
+  const MarisaImage& reader = trie_->reader();
+  if (length != 0 && query_pos <= key_text_.size()) {
+    const auto byte = static_cast<unsigned char>(text[0]);
+    const bool may_continue =
+        query_pos == key_text_.size()
+            ? reader.MayContinue(&agent_, node, byte)
+            : reader.MayContinueInLabel(&agent_, node,
+                                        std::string_view(key_text_).substr(query_pos), byte);
+    if (!may_continue) {
       found_ = false;
       return false;
     }
   }
-  return MarisaTrieIteratorBase::Extend(text, length);
+  if (query_pos != key_text_.size() ||
+      length > std::numeric_limits<uint32_t>::max() - key_text_.size()) {
+    return MarisaTrieIteratorBase::Extend(text, length);
+  }
+  agent_.set_query(std::string_view(text, length));
+  agent_.resume_at(node, 0);
+  const uint32_t result = reader.resumable_lookup(&agent_);
+  found_ = result == MarisaImage::kKey;
+  if (result == MarisaImage::kNoMatch) return false;
+  const auto [node_id, text_pos] = agent_.search_position();
+  key_text_.append(text, length);
+  if (found_) found_key_.assign(key_text_);
+  stack_.push_back({length, node_id, query_pos + text_pos});
+  return true;
 }
 
 // Goes on from where the previous extension stopped.

@@ -65,6 +65,16 @@ class MarisaTrie : public TrieInterface {
 
  private:
   bool NodeKey(uint32_t node, uint32_t mode, std::string* key) const;
+  // The value bytes of key `id`, or null when it has none in full. The lattice searches read a
+  // value for every entry they merge, so the bounds are kept at hand.
+  const char* ValueOf(uint32_t id) const {
+    if (!loaded_ || id >= num_keys_ || value_size_ == 0) return nullptr;
+    const uint64_t offset = uint64_t{id} * value_size_;
+    if (offset > value_bytes_size_ || value_bytes_size_ - offset < value_size_) return nullptr;
+    return value_bytes_ + offset;
+  }
+  // Reads `values_` and `reader_` into the fields above.
+  void KeepValueBounds();
 
   bool loaded_ = false;
   // The reader points into `image_`, which keeps the bytes alive.
@@ -72,6 +82,9 @@ class MarisaTrie : public TrieInterface {
   MarisaImage reader_;
   MemoryChunk values_;
   uint64_t value_size_ = 0;
+  uint64_t num_keys_ = 0;
+  const char* value_bytes_ = nullptr;
+  uint64_t value_bytes_size_ = 0;
 };
 
 }  // namespace i18n_input::engine::hmm
