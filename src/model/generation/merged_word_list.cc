@@ -9,10 +9,10 @@ namespace i18n_input::engine::hmm {
 namespace {
 
 constexpr uint32_t kBuckets = 1u << 16;
-// Copied from memory: a record built in place on the stack and then copied stalls the stores.
-const EntryData kDefaultEntry;
 
 }  // namespace
+
+const EntryData MergedWordList::kDefaultEntry;
 
 MergedWordList::MergedWordList()
     : heads_(static_cast<uint32_t*>(std::calloc(kBuckets, sizeof(uint32_t)))) {
@@ -38,32 +38,10 @@ void MergedWordList::MakeRecord() {
   ++made_;
 }
 
-MergedWordList::Record& MergedWordList::PrepareSpare() {
-  if (size_ == made_) MakeRecord();
-  Record& spare = (*this)[size_];
-  spare.entry = kDefaultEntry;
-  spare.group = 0;
-  spare.next = kNone;
-  spare.has_word = false;
-  spare.no_word = false;
-  spare.has_value_id = false;
-  spare.no_value_id = false;
-  return spare;
-}
-
-uint32_t MergedWordList::AppendSpare(uint16_t fingerprint) {
-  const uint32_t index = size_;
-  (*this)[index].next = kNone;
-  if (Head(fingerprint) == kNone) {
-    touched_.push_back(fingerprint);
-    SetHead(fingerprint, index);
-  } else {
-    uint32_t last = Head(fingerprint);
-    while ((*this)[last].next != kNone) last = (*this)[last].next;
-    (*this)[last].next = index;
-  }
-  ++size_;
-  return index;
+void MergedWordList::LinkAtEnd(uint16_t fingerprint, uint32_t index) {
+  uint32_t last = Head(fingerprint);
+  while ((*this)[last].next != kNone) last = (*this)[last].next;
+  (*this)[last].next = index;
 }
 
 bool MergedWordList::FetchWord(const GenerationModelInterface& model, Record* record) {

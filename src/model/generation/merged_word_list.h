@@ -58,9 +58,32 @@ class MergedWordList {
 
   // The record after the last, reset to the defaults, where an entry is assembled before it is
   // known whether it starts a record of its own. May throw std::bad_alloc.
-  Record& PrepareSpare();
+  Record& PrepareSpare() {
+    if (size_ == made_) MakeRecord();
+    Record& spare = (*this)[size_];
+    spare.entry = kDefaultEntry;
+    spare.group = 0;
+    spare.next = kNone;
+    spare.has_word = false;
+    spare.no_word = false;
+    spare.has_value_id = false;
+    spare.no_value_id = false;
+    return spare;
+  }
   // Makes the spare record the last record and the end of the bucket's chain; gives its index.
-  uint32_t AppendSpare(uint16_t fingerprint);
+  // May throw std::bad_alloc.
+  uint32_t AppendSpare(uint16_t fingerprint) {
+    const uint32_t index = size_;
+    (*this)[index].next = kNone;
+    if (Head(fingerprint) == kNone) {
+      touched_.push_back(fingerprint);
+      SetHead(fingerprint, index);
+    } else {
+      LinkAtEnd(fingerprint, index);
+    }
+    ++size_;
+    return index;
+  }
 
   // Fetches the record's word through the model unless it has it; false when there is none.
   // May throw std::bad_alloc.
@@ -82,8 +105,13 @@ class MergedWordList {
     void operator()(uint32_t* heads) const { std::free(heads); }
   };
 
+  // Copied from memory: a record built in place on the stack and then copied stalls the stores.
+  static const EntryData kDefaultEntry;
+
   // Makes one more record, in a new block when the last one is full.
   void MakeRecord();
+  // Links record `index` behind the last record of the bucket's chain.
+  void LinkAtEnd(uint16_t fingerprint, uint32_t index);
 
   uint32_t Head(uint16_t fingerprint) const { return ~heads_[fingerprint]; }
   void SetHead(uint16_t fingerprint, uint32_t index) { heads_[fingerprint] = ~index; }
