@@ -17,13 +17,12 @@ const EntryData MergedWordList::kDefaultEntry;
 MergedWordList::MergedWordList()
     : heads_(static_cast<uint32_t*>(std::calloc(kBuckets, sizeof(uint32_t)))) {
   if (heads_ == nullptr) throw std::bad_alloc();
-  touched_.reserve(kReserved);
   blocks_.emplace_back().reserve(kReserved);
 }
 
 void MergedWordList::Clear() {
-  for (const uint16_t fingerprint : touched_) SetHead(fingerprint, kNone);
-  touched_.clear();
+  for (uint32_t i = 0; i < touched_count_; ++i) SetHead(touched_[i], kNone);
+  touched_count_ = 0;
   size_ = 0;
 }
 
@@ -34,6 +33,7 @@ void MergedWordList::MakeRecord() {
     blocks_.push_back(std::move(block));
   }
   // Records are made in order, so the next one belongs at the end of the last block.
+  touched_.resize(made_ + 1);
   blocks_.back().emplace_back();
   ++made_;
 }

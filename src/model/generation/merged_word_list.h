@@ -71,12 +71,11 @@ class MergedWordList {
     return spare;
   }
   // Makes the spare record the last record and the end of the bucket's chain; gives its index.
-  // May throw std::bad_alloc.
   uint32_t AppendSpare(uint16_t fingerprint) {
     const uint32_t index = size_;
     (*this)[index].next = kNone;
     if (Head(fingerprint) == kNone) {
-      touched_.push_back(fingerprint);
+      touched_[touched_count_++] = fingerprint;
       SetHead(fingerprint, index);
     } else {
       LinkAtEnd(fingerprint, index);
@@ -119,7 +118,10 @@ class MergedWordList {
   // Kept complemented, so that the zeroed pages of a new table read as empty buckets without
   // being written: a merge touches only the pages of the buckets it uses.
   std::unique_ptr<uint32_t[], FreeHeads> heads_;
+  // The buckets whose heads were set, first `touched_count_` of them; there is a slot for each
+  // record made, so appending a record never grows it.
   std::vector<uint16_t> touched_;
+  uint32_t touched_count_ = 0;
   // Records past `size_` are spares, kept for their memory.
   // Each block reserves `kReserved` records and makes them as they are first needed.
   std::vector<std::vector<Record>> blocks_;
