@@ -106,11 +106,13 @@ bool MarisaTrie::GetValueU32(uint32_t id, uint64_t /*value_index*/, uint32_t* ou
 }
 
 bool MarisaTrie::GetValueWord(uint32_t id, uint64_t /*value_index*/, uint64_t* out) const {
-  if (!loaded_ || id >= reader_.num_keys() || value_size_ == 0) return false;
-  const uint64_t offset = uint64_t{id} * value_size_;
-  const uint64_t size = values_.size();
-  if (offset > size || size - offset < value_size_) return false;
-  *out = LoadLittleEndianWord(values_.data() + offset, value_size_);
+  ValueTable table;
+  return GetValueTable(&table) && table.ReadWord(id, out);
+}
+
+bool MarisaTrie::GetValueTable(ValueTable* table) const {
+  if (!loaded_) return false;
+  *table = {values_.data(), values_.size(), value_size_, reader_.num_keys()};
   return true;
 }
 
