@@ -60,41 +60,30 @@ class KeyCursor : public Interface {
     uint32_t value_id;
     return CurrentValueId(&value_id) && dictionary_->GetValueFingerprint(value_id, fingerprint);
   }
-  // The entry and its value id are looked up once for all four.
   bool ReadEntry(MemoryChunk* /*scratch*/, DictionaryEntryFields* fields) override {
     uint32_t key_id;
     if (!trie_iterator_->GetId(&key_id)) return false;
     fields->id = dictionary_utils::MakeEntryId(key_id, position_);
     uint32_t entry;
-    uint32_t value_id;
-    const bool has_entry = CurrentEntry(&entry);
-    const bool has_value_id = has_entry && ValueIdOf(entry, &value_id);
-    fields->has_payload_byte =
-        has_entry && dictionary_->GetEntryPayloadByte(entry, &fields->payload_byte);
-    fields->has_fingerprint =
-        has_value_id && dictionary_->GetValueFingerprint(value_id, &fields->fingerprint);
-    if (!has_value_id || !dictionary_->GetValueWord(value_id, &fields->value_word)) {
+    if (CurrentEntry(&entry)) {
+      ReadCells(entry, fields);
+    } else {
+      fields->has_payload_byte = false;
+      fields->has_fingerprint = false;
       fields->value_word = 0;
     }
     return true;
   }
   // Reads the fields of the current entry and the key's further entries, and steps past them;
   // false, with nothing read, when the cursor stands on no entry. The key's id and range were
-  // read when the cursor settled on it, so only each entry's tables are read here.
+  // read when the cursor settled on it, so only each entry's cells are read here.
   bool ReadEntriesOfKey(std::vector<DictionaryEntryFields>* out) {
     uint32_t entry;
     if (!CurrentEntry(&entry)) return false;
     for (; position_ < range_.count; ++position_, ++entry) {
       DictionaryEntryFields& fields = out->emplace_back();
       fields.id = dictionary_utils::MakeEntryId(key_id_, position_);
-      uint32_t value_id;
-      const bool has_value_id = dictionary_->GetEntryValueId(entry, &value_id);
-      fields.has_payload_byte = dictionary_->GetEntryPayloadByte(entry, &fields.payload_byte);
-      fields.has_fingerprint =
-          has_value_id && dictionary_->GetValueFingerprint(value_id, &fields.fingerprint);
-      if (!has_value_id || !dictionary_->GetValueWord(value_id, &fields.value_word)) {
-        fields.value_word = 0;
-      }
+      ReadCells(entry, &fields);
     }
     trie_iterator_->Next();
     SkipToValidKey();
@@ -138,6 +127,17 @@ class KeyCursor : public Interface {
     if (position_ >= range_.count || trie_iterator_->Done()) return false;
     *entry = range_.first + position_;
     return true;
+  }
+  // What a merge reads of entry `entry` besides its id.
+  void ReadCells(uint32_t entry, DictionaryEntryFields* fields) const {
+    uint32_t value_id;
+    const bool has_value_id = dictionary_->GetEntryValueId(entry, &value_id);
+    fields->has_payload_byte = dictionary_->GetEntryPayloadByte(entry, &fields->payload_byte);
+    fields->has_fingerprint =
+        has_value_id && dictionary_->GetValueFingerprint(value_id, &fields->fingerprint);
+    if (!has_value_id || !dictionary_->GetValueWord(value_id, &fields->value_word)) {
+      fields->value_word = 0;
+    }
   }
   // The fingerprint, the value and the value data of an entry all start from its value id, so
   // the id of the last entry asked about is kept.

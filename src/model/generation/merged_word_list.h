@@ -70,10 +70,10 @@ class MergedWordList {
     spare.no_value_id = false;
     return spare;
   }
-  // Makes the spare record the last record and the end of the bucket's chain; gives its index.
+  // Makes the spare record the last record and the end of the bucket's chain (its link is the
+  // end mark that `PrepareSpare` gave it); gives its index.
   uint32_t AppendSpare(uint16_t fingerprint) {
     const uint32_t index = size_;
-    (*this)[index].next = kNone;
     if (Head(fingerprint) == kNone) {
       touched_[touched_count_++] = fingerprint;
       SetHead(fingerprint, index);
