@@ -113,6 +113,15 @@ class DictionaryInterface {
     virtual bool ReadEntry(MemoryChunk* scratch, DictionaryEntryFields* fields) {
       return dictionary_internal::ReadEntryFields(*this, scratch, fields);
     }
+    // `ReadEntry` and `Next` for the current entry and every further entry of the same key: the
+    // fields of those that have an id are appended to `fields` in entry order. Kinds that know
+    // where a key's entries end read them in one go; the others one entry a call. May throw
+    // std::bad_alloc.
+    virtual void ReadKeyEntries(MemoryChunk* scratch, std::vector<DictionaryEntryFields>* fields) {
+      DictionaryEntryFields entry;
+      if (ReadEntry(scratch, &entry)) fields->push_back(entry);
+      Next();
+    }
     virtual bool Done() = 0;
     virtual void Next() = 0;
     // Forgets the search text.

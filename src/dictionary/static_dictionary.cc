@@ -22,9 +22,6 @@ using dictionary_utils::IsEntryId;
 using dictionary_utils::kNumValuesPerKeyBits;
 using dictionary_utils::kPositionMask;
 
-constexpr uint64_t kValueIdBytes = sizeof(uint32_t);
-constexpr uint64_t kFingerprintBytes = sizeof(uint16_t);
-
 DictionaryInterface* NewStaticDictionary() { return new StaticDictionary; }
 
 const DictionaryRegisterer::Registration kRegistration =
@@ -115,6 +112,7 @@ bool StaticDictionary::Adopt(Parts parts) {
   payload_bytes_ = payloads_.data();
   fingerprint_bytes_ = fingerprints_.data();
   num_values_ = value_trie_->GetNumKeys();
+  has_value_table_ = value_trie_->GetValueTable(&value_table_);
   range_keys_ = std::move(parts.range_keys);
   range_starts_ = std::move(parts.range_starts);
   loaded_ = true;
@@ -267,17 +265,6 @@ bool StaticDictionary::GetEntryIndex(uint64_t id, uint32_t* entry) const {
   return true;
 }
 
-bool StaticDictionary::GetEntryValueId(uint32_t entry, uint32_t* value_id) const {
-  if (!loaded_ || header_.value_only != 0 || entry >= header_.num_entries) return false;
-  if (header_.compacted != 0) {
-    if (entry >= compact_nodes_.size()) return false;
-    *value_id = compact_nodes_.Get(entry);
-    return true;
-  }
-  *value_id = LoadUnaligned<uint32_t>(node_bytes_ + uint64_t{entry} * kValueIdBytes);
-  return true;
-}
-
 bool StaticDictionary::GetEntryPayload(uint32_t entry, MemoryChunk* payload) const {
   if (!loaded_ || header_.value_only != 0 || entry >= header_.num_entries) return false;
   if (payload == nullptr) return true;
@@ -285,23 +272,6 @@ bool StaticDictionary::GetEntryPayload(uint32_t entry, MemoryChunk* payload) con
   char* byte = payload->mutable_data();
   if (byte == nullptr) return false;
   *byte = payload_bytes_[entry];
-  return true;
-}
-
-bool StaticDictionary::GetEntryPayloadByte(uint32_t entry, uint8_t* byte) const {
-  if (!loaded_ || header_.value_only != 0 || entry >= header_.num_entries) return false;
-  *byte = static_cast<uint8_t>(payload_bytes_[entry]);
-  return true;
-}
-
-bool StaticDictionary::GetValueFingerprint(uint32_t value_id, uint16_t* fingerprint) const {
-  if (!loaded_ || header_.has_fingerprints == 0 || value_id >= num_values_) {
-    return false;
-  }
-  if (fingerprint != nullptr) {
-    std::memcpy(fingerprint, fingerprint_bytes_ + uint64_t{value_id} * kFingerprintBytes,
-                kFingerprintBytes);
-  }
   return true;
 }
 

@@ -25,6 +25,7 @@
 #define KEYLATTICE_DICTIONARY_STATIC_DICTIONARY_H_
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -101,24 +102,50 @@ class StaticDictionary : public DictionaryInterface {
   }
   EditorPtr NewEditor() override { return nullptr; }
 
-  // What the iterators read. Each checks its id against the tables; false when not loaded.
+  // What the iterators read. Each checks its id against the tables; false when not loaded. The
+  // reads of single table cells are inline: a merge makes them for every entry.
   bool GetRange(uint32_t key_id, Range* range) const;
-  bool GetEntryValueId(uint32_t entry, uint32_t* value_id) const;
+  bool GetEntryValueId(uint32_t entry, uint32_t* value_id) const {
+    if (!loaded_ || header_.value_only != 0 || entry >= header_.num_entries) return false;
+    if (header_.compacted != 0) {
+      if (entry >= compact_nodes_.size()) return false;
+      *value_id = compact_nodes_.Get(entry);
+      return true;
+    }
+    *value_id = LoadUnaligned<uint32_t>(node_bytes_ + uint64_t{entry} * kValueIdBytes);
+    return true;
+  }
   // A null `payload` only asks whether the entry exists.
   bool GetEntryPayload(uint32_t entry, MemoryChunk* payload) const;
-  bool GetEntryPayloadByte(uint32_t entry, uint8_t* byte) const;
-  bool GetValueFingerprint(uint32_t value_id, uint16_t* fingerprint) const;
+  bool GetEntryPayloadByte(uint32_t entry, uint8_t* byte) const {
+    if (!loaded_ || header_.value_only != 0 || entry >= header_.num_entries) return false;
+    *byte = static_cast<uint8_t>(payload_bytes_[entry]);
+    return true;
+  }
+  bool GetValueFingerprint(uint32_t value_id, uint16_t* fingerprint) const {
+    if (!loaded_ || header_.has_fingerprints == 0 || value_id >= num_values_) return false;
+    if (fingerprint != nullptr) {
+      std::memcpy(fingerprint, fingerprint_bytes_ + uint64_t{value_id} * kFingerprintBytes,
+                  kFingerprintBytes);
+    }
+    return true;
+  }
   bool GetValueString(uint32_t value_id, std::string* value) const;
   bool GetValueData(uint32_t value_id, MemoryChunk* value_data) const;
   // The value data's first eight bytes as a little-endian word, zero-padded.
   bool GetValueWord(uint32_t value_id, uint64_t* word) const {
-    return loaded_ && value_trie_->GetValueWord(value_id, 0, word);
+    if (!loaded_) return false;
+    if (has_value_table_) return value_table_.ReadWord(value_id, word);
+    return value_trie_->GetValueWord(value_id, 0, word);
   }
 
   bool loaded() const { return loaded_; }
   const Header& header() const { return header_; }
 
  private:
+  static constexpr uint64_t kValueIdBytes = sizeof(uint32_t);
+  static constexpr uint64_t kFingerprintBytes = sizeof(uint16_t);
+
   bool Adopt(Parts parts);
   bool GetEntryIndex(uint64_t id, uint32_t* entry) const;
   bool GetValueIdOf(uint64_t id, uint32_t* value_id) const;
@@ -139,6 +166,9 @@ class StaticDictionary : public DictionaryInterface {
   const char* payload_bytes_ = nullptr;
   const char* fingerprint_bytes_ = nullptr;
   uint64_t num_values_ = 0;
+  // The value trie's records, where it keeps them in one table.
+  TrieInterface::ValueTable value_table_;
+  bool has_value_table_ = false;
   FlatVector range_keys_;
   FlatVector range_starts_;
 };

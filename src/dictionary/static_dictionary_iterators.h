@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dictionary/dictionary_interface.h"
 #include "dictionary/forwarded_bfs_queries.h"
@@ -59,22 +60,33 @@ class KeyCursor : public Interface {
     uint32_t value_id;
     return CurrentValueId(&value_id) && dictionary_->GetValueFingerprint(value_id, fingerprint);
   }
-  // The entry and its value id are looked up once for all four.
   bool ReadEntry(MemoryChunk* /*scratch*/, DictionaryEntryFields* fields) override {
     uint32_t key_id;
     if (!trie_iterator_->GetId(&key_id)) return false;
     fields->id = dictionary_utils::MakeEntryId(key_id, position_);
     uint32_t entry;
-    uint32_t value_id;
-    const bool has_entry = CurrentEntry(&entry);
-    const bool has_value_id = has_entry && ValueIdOf(entry, &value_id);
-    fields->has_payload_byte =
-        has_entry && dictionary_->GetEntryPayloadByte(entry, &fields->payload_byte);
-    fields->has_fingerprint =
-        has_value_id && dictionary_->GetValueFingerprint(value_id, &fields->fingerprint);
-    if (!has_value_id || !dictionary_->GetValueWord(value_id, &fields->value_word)) {
+    if (CurrentEntry(&entry)) {
+      ReadCells(entry, fields);
+    } else {
+      fields->has_payload_byte = false;
+      fields->has_fingerprint = false;
       fields->value_word = 0;
     }
+    return true;
+  }
+  // Reads the fields of the current entry and the key's further entries, and steps past them;
+  // false, with nothing read, when the cursor stands on no entry. The key's id and range were
+  // read when the cursor settled on it, so only each entry's cells are read here.
+  bool ReadEntriesOfKey(std::vector<DictionaryEntryFields>* out) {
+    uint32_t entry;
+    if (!CurrentEntry(&entry)) return false;
+    for (; position_ < range_.count; ++position_, ++entry) {
+      DictionaryEntryFields& fields = out->emplace_back();
+      fields.id = dictionary_utils::MakeEntryId(key_id_, position_);
+      ReadCells(entry, &fields);
+    }
+    trie_iterator_->Next();
+    SkipToValidKey();
     return true;
   }
   bool Done() override { return trie_iterator_->Done(); }
@@ -100,6 +112,7 @@ class KeyCursor : public Interface {
       if (trie_iterator_->GetId(&key_id) && dictionary_->GetRange(key_id, &range) &&
           range.count != 0 && uint64_t{range.first} + range.count <= dictionary_->GetNumEntries()) {
         range_ = range;
+        key_id_ = key_id;
         return;
       }
       trie_iterator_->Next();
@@ -114,6 +127,17 @@ class KeyCursor : public Interface {
     if (position_ >= range_.count || trie_iterator_->Done()) return false;
     *entry = range_.first + position_;
     return true;
+  }
+  // What a merge reads of entry `entry` besides its id.
+  void ReadCells(uint32_t entry, DictionaryEntryFields* fields) const {
+    uint32_t value_id;
+    const bool has_value_id = dictionary_->GetEntryValueId(entry, &value_id);
+    fields->has_payload_byte = dictionary_->GetEntryPayloadByte(entry, &fields->payload_byte);
+    fields->has_fingerprint =
+        has_value_id && dictionary_->GetValueFingerprint(value_id, &fields->fingerprint);
+    if (!has_value_id || !dictionary_->GetValueWord(value_id, &fields->value_word)) {
+      fields->value_word = 0;
+    }
   }
   // The fingerprint, the value and the value data of an entry all start from its value id, so
   // the id of the last entry asked about is kept.
@@ -136,6 +160,8 @@ class KeyCursor : public Interface {
   const StaticDictionary* dictionary_;
   ReleasedPtr<TrieIterator> trie_iterator_;
   StaticDictionary::Range range_;
+  // The trie id of the key whose range `range_` is.
+  uint32_t key_id_ = 0;
   uint32_t position_ = 0;
   uint32_t looked_up_entry_ = kNoEntry;
   uint32_t value_id_ = 0;
@@ -222,6 +248,12 @@ class DepthFirst : public Cursor {
   void Reset() override {
     this->inner().Reset();
     this->ClearRange();
+  }
+  void ReadKeyEntries(MemoryChunk* scratch, std::vector<DictionaryEntryFields>* fields) override {
+    if constexpr (requires { this->ReadEntriesOfKey(fields); }) {
+      if (this->ReadEntriesOfKey(fields)) return;
+    }
+    Cursor::DictionaryIterator::ReadKeyEntries(scratch, fields);
   }
 
  private:

@@ -41,9 +41,21 @@ void StoreUnaligned(char* bytes, T value) {
 }
 
 // The first `n` bytes at `bytes`, at most 8, as a little-endian word; missing bytes count as zero.
+// On a little-endian processor a short value is read as two loads that overlap inside its `n`
+// bytes: the bytes they share agree, so or-ing them at their places gives the value.
 inline uint64_t LoadLittleEndianWord(const char* bytes, uint64_t n) {
   if constexpr (std::endian::native == std::endian::little) {
     if (n >= sizeof(uint64_t)) return LoadUnaligned<uint64_t>(bytes);
+    if (n >= sizeof(uint32_t)) {
+      return uint64_t{LoadUnaligned<uint32_t>(bytes)} |
+             uint64_t{LoadUnaligned<uint32_t>(bytes + n - sizeof(uint32_t))}
+                 << (8 * (n - sizeof(uint32_t)));
+    }
+    if (n == 0) return 0;
+    const uint64_t half = n / 2;
+    return uint64_t{static_cast<unsigned char>(bytes[0])} |
+           uint64_t{static_cast<unsigned char>(bytes[half])} << (8 * half) |
+           uint64_t{static_cast<unsigned char>(bytes[n - 1])} << (8 * (n - 1));
   }
   const uint64_t length = n < sizeof(uint64_t) ? n : sizeof(uint64_t);
   uint64_t word = 0;

@@ -221,6 +221,25 @@ class TrieInterface {
     *out = value.data() != nullptr ? LoadLittleEndianWord(value.data(), value.size()) : 0;
     return true;
   }
+  // The values of a kind that keeps them as one table of equal-sized records, read in place.
+  struct ValueTable {
+    const char* bytes = nullptr;
+    uint64_t size = 0;
+    uint64_t value_size = 0;
+    uint64_t num_keys = 0;
+
+    // `GetValueWord` of record `id`: false past the keys or when the record leaves the table.
+    bool ReadWord(uint32_t id, uint64_t* out) const {
+      if (id >= num_keys || value_size == 0) return false;
+      const uint64_t offset = uint64_t{id} * value_size;
+      if (offset > size || size - offset < value_size) return false;
+      *out = LoadLittleEndianWord(bytes + offset, value_size);
+      return true;
+    }
+  };
+  // The table of a loaded kind that keeps one; false for the others. It stays valid until the
+  // trie is loaded again or edited.
+  virtual bool GetValueTable(ValueTable* /*table*/) const { return false; }
   // Exact match.
   virtual bool Lookup(const char* key, uint64_t length, uint32_t* id) const = 0;
   // Whether the key can be stored.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -259,6 +260,22 @@ TEST(FramingTest, WriteBytesStaysWithinItsCapacity) {
   EXPECT_FALSE(WriteBytes("", 0, sizeof(buffer), &pos, buffer));
   pos = 4;
   EXPECT_FALSE(WriteBytes("a", kMax, sizeof(buffer), &pos, buffer));
+}
+
+// Every length and offset against the plain byte-by-byte reading, with bytes above 0x7f.
+TEST(FramingTest, LittleEndianWordsReadTheirBytesOnly) {
+  std::string bytes;
+  for (int i = 0; i < 24; ++i) bytes.push_back(static_cast<char>(0x81 + 13 * i));
+  for (uint64_t offset = 0; offset < 8; ++offset) {
+    for (uint64_t n = 0; n <= 10; ++n) {
+      uint64_t expected = 0;
+      for (uint64_t i = 0; i < std::min<uint64_t>(n, 8); ++i) {
+        expected |= uint64_t{static_cast<unsigned char>(bytes[offset + i])} << (8 * i);
+      }
+      EXPECT_EQ(LoadLittleEndianWord(bytes.data() + offset, n), expected)
+          << "offset " << offset << ", " << n << " bytes";
+    }
+  }
 }
 
 TEST(VarintTest, EncodingsRoundTrip) {

@@ -46,16 +46,10 @@ bool StateArbiter::Forward(const TokenEdge& edge) {
   if (edge.start > boundary_ && separators_ != nullptr && separators_->IsHardBoundary(edge.start)) {
     boundary_ = edge.start;
   }
-  const bool corrected = IsCorrectedToken(edge);
-  if (corrected && corrected_count_ >= max_corrected_tokens_) return false;
-  const float score = PathScore() + edge.score;
+  if (IsCorrectedToken(edge) && corrected_count_ >= max_corrected_tokens_) return false;
   if (beam_ != 0.0f) {
-    try {
-      if (best_.size() <= static_cast<size_t>(edge.end)) best_.resize(edge.end + 1, kNoBestScore);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    if (score + beam_ < best_[edge.start]) return false;
+    if (best_.size() <= static_cast<size_t>(edge.end) && !GrowBest(edge.end)) return false;
+    if (PathScoreWith(edge) + beam_ < best_[edge.start]) return false;
   }
   if (!may_extend_) return false;
   if (IsBulkStartToken(edge) && !steps_.empty()) return false;
@@ -66,12 +60,22 @@ bool StateArbiter::Forward(const TokenEdge& edge) {
                          edge.output.text.data(), edge.output.text.size())) {
     return false;
   }
-  return Accept(edge, corrected, score);
+  return Accept(edge);
 }
 
-bool StateArbiter::Accept(const TokenEdge& edge, bool corrected, float score) {
+bool StateArbiter::GrowBest(int end) {
   try {
-    steps_.push_back({corrected, score, edge.start});
+    best_.resize(end + 1, kNoBestScore);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool StateArbiter::Accept(const TokenEdge& edge) {
+  const bool corrected = IsCorrectedToken(edge);
+  try {
+    steps_.push_back({corrected, PathScoreWith(edge), edge.start});
   } catch (const std::bad_alloc&) {
     iterator_->Pop();
     return false;

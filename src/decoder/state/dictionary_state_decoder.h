@@ -51,9 +51,14 @@ class StateArbiter
   };
 
   float PathScore() const { return steps_.empty() ? 0.0f : steps_.back().score; }
-  // Takes `edge`, which the iterator has just been extended by, onto the path. Out of line: most
-  // edges tried are refused by the iterator, and their path through `Forward` stays short.
-  [[gnu::noinline]] bool Accept(const TokenEdge& edge, bool corrected, float score);
+  // The path's score once `edge` is on it.
+  float PathScoreWith(const TokenEdge& edge) const { return PathScore() + edge.score; }
+  // Grows the best table to cover vertex `end`; false when memory runs out.
+  [[gnu::noinline]] bool GrowBest(int end);
+  // Takes `edge`, which the iterator has just been extended by, onto the path. Out of line, and
+  // what it needs of the edge it reads again: most edges tried are refused by the iterator, and
+  // their path through `Forward` keeps little across that call.
+  [[gnu::noinline]] bool Accept(const TokenEdge& edge);
 
   GenerationModelInterface::TokenIteratorPtr iterator_;
   const SeparatorManager* separators_;

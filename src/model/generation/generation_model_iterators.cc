@@ -109,9 +109,12 @@ void GenerationModel::DFSMergerIterator::Reset() {
 
 void GenerationModel::DFSMergerIterator::Next() {
   if (current_ >= members_.size()) return;
-  DictionaryInterface::Iterator& iterator = *members_[current_].iterator;
-  iterator.Next();
-  if (iterator.Done()) SkipForward();
+  members_[current_].iterator->Next();
+  Settle();
+}
+
+void GenerationModel::DFSMergerIterator::Settle() {
+  if (current_ < members_.size() && members_[current_].iterator->Done()) SkipForward();
 }
 
 void GenerationModel::DFSMergerIterator::SkipForward() {
@@ -182,9 +185,16 @@ void GenerationModel::DFSManagerIterator::Merge() {
   list_.Clear();
   current_ = 0;
   try {
+    const ContributionReader reader = Reader();
+    const uint8_t complete = members_.match_type() == DictionaryInterface::kExactMatch ? 1 : 0;
     while (DFSMergerIterator::Member* member = members_.current()) {
-      MergeEntry(*member);
-      members_.Next();
+      entries_.clear();
+      member->iterator->ReadKeyEntries(&payload_, &entries_);
+      const uint8_t read_only = member->dictionary->IsReadOnly() ? 1 : 0;
+      for (const DictionaryEntryFields& fields : entries_) {
+        MergeEntry(*member, reader, fields, complete, read_only);
+      }
+      members_.Settle();
     }
   } catch (const std::bad_alloc&) {
     // Out of memory: the records merged so far stand.
@@ -192,14 +202,16 @@ void GenerationModel::DFSManagerIterator::Merge() {
   for (uint32_t i = 0; i < list_.size(); ++i) Score(&list_[i].entry);
 }
 
-void GenerationModel::DFSManagerIterator::MergeEntry(DFSMergerIterator::Member& member) {
-  DictionaryEntryFields fields;
-  if (!member.iterator->ReadEntry(&payload_, &fields)) return;
+void GenerationModel::DFSManagerIterator::MergeEntry(const DFSMergerIterator::Member& member,
+                                                     const ContributionReader& reader,
+                                                     const DictionaryEntryFields& fields,
+                                                     uint8_t complete, uint8_t read_only) {
   MergedWordList::Record& spare = list_.PrepareSpare();
   EntryData& entry = spare.entry;
-  entry.id = MakeId(fields.id, member.index);
-  entry.complete = members_.match_type() == DictionaryInterface::kExactMatch ? 1 : 0;
-  entry.read_only = member.dictionary->IsReadOnly() ? 1 : 0;
+  const uint64_t id = MakeId(fields.id, member.index);
+  entry.id = id;
+  entry.complete = complete;
+  entry.read_only = read_only;
 
   uint16_t fingerprint = fields.fingerprint;
   if (!fields.has_fingerprint) {
@@ -211,16 +223,14 @@ void GenerationModel::DFSManagerIterator::MergeEntry(DFSMergerIterator::Member& 
     if (!list_.FetchWord(*model_, &spare)) return;
     target = list_.FindSpareWord(*model_, fingerprint);
   }
-  const uint64_t id = entry.id;
-  const uint8_t complete = entry.complete;
-  const uint8_t read_only = entry.read_only;
   if (target == MergedWordList::kNone) {
     target = list_.AppendSpare(fingerprint);
   } else if (list_[target].entry.single_source != 0 &&
              MemberOf(list_[target].entry.id) != MemberOf(id)) {
     list_[target].entry.single_source = 0;
   }
-  const Contribution contribution = ContributionOf(member.kind, fields);
+  const Contribution contribution = reader.Read(
+      member.kind, fields.has_payload_byte ? &fields.payload_byte : nullptr, fields.value_word);
   MergeContribution(member.kind, key_mode_, id, contribution, complete, read_only,
                     &list_[target].entry);
 }

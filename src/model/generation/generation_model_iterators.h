@@ -74,6 +74,8 @@ class GenerationModel::DFSMergerIterator {
   void Reset();
   // Steps the current member, and past it once it is done.
   void Next();
+  // Goes past the current member once it is done; for callers that stepped it themselves.
+  void Settle();
   // The member standing on an entry at the set's depth; null when there is none.
   Member* current() { return current_ < members_.size() ? &members_[current_] : nullptr; }
   uint32_t match_type() const { return match_type_; }
@@ -154,11 +156,6 @@ class GenerationModel::ManagerIteratorBase {
     if (!member.iterator->GetValueWord(&value_data_, &value_word)) value_word = 0;
     return Reader().Read(member.kind, has_payload ? &payload_byte : nullptr, value_word);
   }
-  // The same from the fields of an entry that were read already, with the entry score.
-  Contribution ContributionOf(uint32_t kind, const DictionaryEntryFields& fields) const {
-    return Reader().Read(kind, fields.has_payload_byte ? &fields.payload_byte : nullptr,
-                         fields.value_word);
-  }
   ContributionReader Reader() const {
     return {&model_->quantizer(), key_mode_, model_->user_word_attribute()};
   }
@@ -195,8 +192,12 @@ class GenerationModel::DFSManagerIterator : public ManagerIteratorBase<DFSMerger
 
  private:
   void Merge();
-  void MergeEntry(DFSMergerIterator::Member& member);
+  // Folds one entry of `member` into the list; `complete` and `read_only` are the member's.
+  void MergeEntry(const DFSMergerIterator::Member& member, const ContributionReader& reader,
+                  const DictionaryEntryFields& fields, uint8_t complete, uint8_t read_only);
 
+  // The entries of the key that the merge is reading; kept for their memory.
+  std::vector<DictionaryEntryFields> entries_;
   MergedWordList list_;
   uint32_t current_ = 0;
 };

@@ -9,21 +9,20 @@ namespace i18n_input::engine::hmm {
 namespace {
 
 constexpr uint32_t kBuckets = 1u << 16;
-// Copied from memory: a record built in place on the stack and then copied stalls the stores.
-const EntryData kDefaultEntry;
 
 }  // namespace
+
+const EntryData MergedWordList::kDefaultEntry;
 
 MergedWordList::MergedWordList()
     : heads_(static_cast<uint32_t*>(std::calloc(kBuckets, sizeof(uint32_t)))) {
   if (heads_ == nullptr) throw std::bad_alloc();
-  touched_.reserve(kReserved);
   blocks_.emplace_back().reserve(kReserved);
 }
 
 void MergedWordList::Clear() {
-  for (const uint16_t fingerprint : touched_) SetHead(fingerprint, kNone);
-  touched_.clear();
+  for (uint32_t i = 0; i < touched_count_; ++i) SetHead(touched_[i], kNone);
+  touched_count_ = 0;
   size_ = 0;
 }
 
@@ -34,36 +33,15 @@ void MergedWordList::MakeRecord() {
     blocks_.push_back(std::move(block));
   }
   // Records are made in order, so the next one belongs at the end of the last block.
+  touched_.resize(made_ + 1);
   blocks_.back().emplace_back();
   ++made_;
 }
 
-MergedWordList::Record& MergedWordList::PrepareSpare() {
-  if (size_ == made_) MakeRecord();
-  Record& spare = (*this)[size_];
-  spare.entry = kDefaultEntry;
-  spare.group = 0;
-  spare.next = kNone;
-  spare.has_word = false;
-  spare.no_word = false;
-  spare.has_value_id = false;
-  spare.no_value_id = false;
-  return spare;
-}
-
-uint32_t MergedWordList::AppendSpare(uint16_t fingerprint) {
-  const uint32_t index = size_;
-  (*this)[index].next = kNone;
-  if (Head(fingerprint) == kNone) {
-    touched_.push_back(fingerprint);
-    SetHead(fingerprint, index);
-  } else {
-    uint32_t last = Head(fingerprint);
-    while ((*this)[last].next != kNone) last = (*this)[last].next;
-    (*this)[last].next = index;
-  }
-  ++size_;
-  return index;
+void MergedWordList::LinkAtEnd(uint16_t fingerprint, uint32_t index) {
+  uint32_t last = Head(fingerprint);
+  while ((*this)[last].next != kNone) last = (*this)[last].next;
+  (*this)[last].next = index;
 }
 
 bool MergedWordList::FetchWord(const GenerationModelInterface& model, Record* record) {

@@ -58,9 +58,31 @@ class MergedWordList {
 
   // The record after the last, reset to the defaults, where an entry is assembled before it is
   // known whether it starts a record of its own. May throw std::bad_alloc.
-  Record& PrepareSpare();
-  // Makes the spare record the last record and the end of the bucket's chain; gives its index.
-  uint32_t AppendSpare(uint16_t fingerprint);
+  Record& PrepareSpare() {
+    if (size_ == made_) MakeRecord();
+    Record& spare = (*this)[size_];
+    spare.entry = kDefaultEntry;
+    spare.group = 0;
+    spare.next = kNone;
+    spare.has_word = false;
+    spare.no_word = false;
+    spare.has_value_id = false;
+    spare.no_value_id = false;
+    return spare;
+  }
+  // Makes the spare record the last record and the end of the bucket's chain (its link is the
+  // end mark that `PrepareSpare` gave it); gives its index.
+  uint32_t AppendSpare(uint16_t fingerprint) {
+    const uint32_t index = size_;
+    if (Head(fingerprint) == kNone) {
+      touched_[touched_count_++] = fingerprint;
+      SetHead(fingerprint, index);
+    } else {
+      LinkAtEnd(fingerprint, index);
+    }
+    ++size_;
+    return index;
+  }
 
   // Fetches the record's word through the model unless it has it; false when there is none.
   // May throw std::bad_alloc.
@@ -82,8 +104,13 @@ class MergedWordList {
     void operator()(uint32_t* heads) const { std::free(heads); }
   };
 
+  // Copied from memory: a record built in place on the stack and then copied stalls the stores.
+  static const EntryData kDefaultEntry;
+
   // Makes one more record, in a new block when the last one is full.
   void MakeRecord();
+  // Links record `index` behind the last record of the bucket's chain.
+  void LinkAtEnd(uint16_t fingerprint, uint32_t index);
 
   uint32_t Head(uint16_t fingerprint) const { return ~heads_[fingerprint]; }
   void SetHead(uint16_t fingerprint, uint32_t index) { heads_[fingerprint] = ~index; }
@@ -91,7 +118,10 @@ class MergedWordList {
   // Kept complemented, so that the zeroed pages of a new table read as empty buckets without
   // being written: a merge touches only the pages of the buckets it uses.
   std::unique_ptr<uint32_t[], FreeHeads> heads_;
+  // The buckets whose heads were set, first `touched_count_` of them; there is a slot for each
+  // record made, so appending a record never grows it.
   std::vector<uint16_t> touched_;
+  uint32_t touched_count_ = 0;
   // Records past `size_` are spares, kept for their memory.
   // Each block reserves `kReserved` records and makes them as they are first needed.
   std::vector<std::vector<Record>> blocks_;

@@ -40,30 +40,11 @@ void WordScoreInterpolator::Recompute() {
   secondary_offset_ = rest + secondary_log_weight_;
 }
 
-void WordScoreInterpolator::Interpolate(EntryData& record, LogAdd3Memo* memo) const {
-  constexpr float kNone = EntryData::kNoScore;
-  const float main =
-      (record.value_score != kNone ? record.value_score : kMissingScore) + main_offset_;
-  const float secondary =
-      (record.secondary_score != kNone ? record.secondary_score : kMissingScore) +
-      secondary_offset_;
-  const float user =
-      (record.user_score != kNone ? record.user_score + user_log_weight_ : kMissingScore) +
-      log_user_lambda_;
-  record.score = memo != nullptr ? (*memo)(main, secondary, user) : LogAdd3(main, secondary, user);
-}
-
-float LogAdd3Memo::operator()(float a, float b, float c) {
-  const std::array<uint32_t, 3> arguments = {std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b),
-                                             std::bit_cast<uint32_t>(c)};
-  const uint32_t hash =
-      (arguments[0] * 0x9e3779b1u) ^ (arguments[1] * 0x85ebca6bu) ^ (arguments[2] * 0xc2b2ae35u);
-  Slot& slot = slots_[hash >> (32 - kSlotBits)];
-  if (!slot.valid || slot.arguments != arguments) {
-    slot.arguments = arguments;
-    slot.sum = LogAdd3(a, b, c);
-    slot.valid = true;
-  }
+float LogAdd3Memo::Fill(Slot& slot, const std::array<uint32_t, 3>& arguments, float a, float b,
+                        float c) {
+  slot.arguments = arguments;
+  slot.sum = LogAdd3(a, b, c);
+  slot.valid = true;
   return slot.sum;
 }
 

@@ -11,6 +11,7 @@
 #define KEYLATTICE_MODEL_GENERATION_WORD_SCORE_INTERPOLATOR_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,11 +19,24 @@
 
 namespace i18n_input::engine::hmm {
 
+// ln(e^a + e^b + e^c) around the largest argument m, with the table exponential and logarithm:
+// m + ln 2 * log2(1 + e^(o1 - m) + e^(o2 - m)). Terms of minus infinity add nothing.
+float LogAdd3(float a, float b, float c);
+
 // The results of `LogAdd3` by their arguments, as far as they were asked: a merge scores many
 // records from few distinct partial scores. One memo serves one thread.
 class LogAdd3Memo {
  public:
-  float operator()(float a, float b, float c);
+  // Inline: a merge asks for every record, and most answers are known.
+  float operator()(float a, float b, float c) {
+    const std::array<uint32_t, 3> arguments = {
+        std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b), std::bit_cast<uint32_t>(c)};
+    const uint32_t hash =
+        (arguments[0] * 0x9e3779b1u) ^ (arguments[1] * 0x85ebca6bu) ^ (arguments[2] * 0xc2b2ae35u);
+    Slot& slot = slots_[hash >> (32 - kSlotBits)];
+    if (slot.valid && slot.arguments == arguments) return slot.sum;
+    return Fill(slot, arguments, a, b, c);
+  }
 
  private:
   static constexpr uint32_t kSlotBits = 9;
@@ -31,6 +45,10 @@ class LogAdd3Memo {
     float sum = 0.0f;
     bool valid = false;
   };
+
+  // Computes the sum into the slot, which then holds these arguments.
+  static float Fill(Slot& slot, const std::array<uint32_t, 3>& arguments, float a, float b,
+                    float c);
 
   std::array<Slot, size_t{1} << kSlotBits> slots_{};
 };
@@ -55,7 +73,19 @@ class WordScoreInterpolator {
   void set_user_log_weight(float weight) { user_log_weight_ = weight; }
 
   // Writes the record's `score`; through the memo when one is given.
-  void Interpolate(EntryData& record, LogAdd3Memo* memo = nullptr) const;
+  void Interpolate(EntryData& record, LogAdd3Memo* memo = nullptr) const {
+    constexpr float kNone = EntryData::kNoScore;
+    const float main =
+        (record.value_score != kNone ? record.value_score : kMissingScore) + main_offset_;
+    const float secondary =
+        (record.secondary_score != kNone ? record.secondary_score : kMissingScore) +
+        secondary_offset_;
+    const float user =
+        (record.user_score != kNone ? record.user_score + user_log_weight_ : kMissingScore) +
+        log_user_lambda_;
+    record.score =
+        memo != nullptr ? (*memo)(main, secondary, user) : LogAdd3(main, secondary, user);
+  }
 
   float rate() const { return rate_; }
   int64_t count() const { return count_; }
@@ -76,10 +106,6 @@ class WordScoreInterpolator {
   float secondary_offset_ = 0.0f;
   float user_log_weight_ = 0.0f;
 };
-
-// ln(e^a + e^b + e^c) around the largest argument m, with the table exponential and logarithm:
-// m + ln 2 * log2(1 + e^(o1 - m) + e^(o2 - m)). Terms of minus infinity add nothing.
-float LogAdd3(float a, float b, float c);
 
 }  // namespace i18n_input::engine::hmm
 

@@ -1,6 +1,5 @@
 #include "trie/marisa/marisa_trie.h"
 
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -117,15 +116,13 @@ bool MarisaTrie::GetValueU32(uint32_t id, uint64_t /*value_index*/, uint32_t* ou
 bool MarisaTrie::GetValueWord(uint32_t id, uint64_t /*value_index*/, uint64_t* out) const {
   const char* value = ValueOf(id);
   if (value == nullptr) return false;
-  const uint64_t left = value_bytes_ + value_bytes_size_ - value;
-  if constexpr (std::endian::native == std::endian::little) {
-    // A narrow value with a word of bytes after its start is read whole and cut.
-    if (value_size_ < sizeof(uint64_t) && left >= sizeof(uint64_t)) {
-      *out = LoadUnaligned<uint64_t>(value) & ((uint64_t{1} << (8 * value_size_)) - 1);
-      return true;
-    }
-  }
   *out = LoadLittleEndianWord(value, value_size_);
+  return true;
+}
+
+bool MarisaTrie::GetValueTable(ValueTable* table) const {
+  if (!loaded_) return false;
+  *table = {value_bytes_, value_bytes_size_, value_size_, num_keys_};
   return true;
 }
 

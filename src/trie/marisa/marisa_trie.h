@@ -49,6 +49,7 @@ class MarisaTrie : public TrieInterface {
   bool GetValue(uint32_t id, uint64_t value_index, MemoryChunk* value) const override;
   bool GetValueU32(uint32_t id, uint64_t value_index, uint32_t* out) const override;
   bool GetValueWord(uint32_t id, uint64_t value_index, uint64_t* out) const override;
+  bool GetValueTable(ValueTable* table) const override;
   bool Lookup(const char* key, uint64_t length, uint32_t* id) const override;
   bool IsValidKey(const char* /*key*/, uint64_t /*length*/) const override { return true; }
   bool IsValidSearchKey(const char* /*key*/, uint64_t /*length*/) const override { return false; }
