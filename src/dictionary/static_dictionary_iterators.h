@@ -75,6 +75,8 @@ class KeyCursor : public Interface {
     if (!has_value_id || !dictionary_->GetValueWord(value_id, &fields->value_word)) {
       fields->value_word = 0;
     }
+    fields->has_value_id = has_value_id && dictionary_->IsValueId(value_id);
+    fields->value_id = fields->has_value_id ? value_id : 0;
     return true;
   }
   bool Done() override { return trie_iterator_->Done(); }

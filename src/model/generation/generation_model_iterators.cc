@@ -335,15 +335,15 @@ void GenerationModel::BFSIteratorImpl::MoveToLevel(uint32_t level) {
 
 void GenerationModel::BFSIteratorImpl::MergeEntry(BFSMergerIterator::Member& member,
                                                   NodeState* state) {
-  uint64_t inner_id;
-  if (!member.iterator->GetId(&inner_id)) return;
-  const uint64_t id = MakeId(inner_id, member.index);
+  DictionaryEntryFields fields;
+  if (!member.iterator->ReadEntry(&payload_, &fields)) return;
+  const uint64_t id = MakeId(fields.id, member.index);
   UpdateNode(member, state);
-  const uint32_t index = FindOrAdd(member, id, state->group);
+  const uint32_t index = FindOrAdd(member, id, fields, state->group);
   if (index == MergedWordList::kNone) return;
   EntryData& record = list_[index].entry;
   const uint8_t read_only = member.dictionary->IsReadOnly() ? 1 : 0;
-  const Contribution contribution = ReadContribution(member, /*with_entry_score=*/true);
+  const Contribution contribution = ContributionOf(member.kind, fields);
   const float e = contribution.entry_score;
   const float v = contribution.value_score;
   const uint8_t complete = member.iterator->HasValue() ? 1 : 0;
@@ -405,18 +405,20 @@ void GenerationModel::BFSIteratorImpl::UpdateNode(BFSMergerIterator::Member& mem
 }
 
 uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(BFSMergerIterator::Member& member, uint64_t id,
+                                                     const DictionaryEntryFields& fields,
                                                      uint32_t group) {
   MergedWordList::Record& spare = list_.PrepareSpare();
   spare.group = group;
   // A new record is known by the entry that made it, whatever the member's kind.
   spare.entry.id = id;
   spare.entry.read_only = member.dictionary->IsReadOnly() ? 1 : 0;
-  uint16_t fingerprint = 0;
-  if (!member.iterator->GetFingerprint(&fingerprint) && list_.FetchWord(*model_, &spare)) {
+  uint16_t fingerprint = fields.fingerprint;
+  if (!fields.has_fingerprint && list_.FetchWord(*model_, &spare)) {
     fingerprint = WordFingerprint(list_.WordOf(spare));
   }
   if (!list_.IsBucketEmpty(fingerprint)) {
-    const uint32_t found = list_.FindSpareWord(*model_, fingerprint);
+    const uint32_t found =
+        list_.FindSpareWord(*model_, fingerprint, fields.has_value_id ? &fields.value_id : nullptr);
     if (found != MergedWordList::kNone) {
       EntryData& record = list_[found].entry;
       if (record.single_source != 0 && MemberOf(record.id) != MemberOf(id)) {
