@@ -91,7 +91,14 @@ class BFSDictionaryStateDecoder : public WordStateDecoder,
   bool MayComplete(uint64_t node, bool read_only, int32_t start_level, int32_t level) override;
 
  private:
-  using CompletionBuffer = lib::lattice::BoundedBestList<DecodingState, ScoredEdgeComparator>;
+  // The buffer holds this decoder's states alone, none of them confident, so they rank by score
+  // as the state lattice would rank them, without asking each state for its type.
+  struct CompletionRanking {
+    bool operator()(const DecodingState& a, const DecodingState& b) const {
+      return ScoreRanksAbove(a.score, b.score);
+    }
+  };
+  using CompletionBuffer = lib::lattice::BoundedBestList<DecodingState, CompletionRanking>;
   using PathLengthUnit = proto::SubStateDecoderSetting::PathLengthUnit;
 
   void Expand(int vertex);
