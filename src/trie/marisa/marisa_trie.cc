@@ -19,7 +19,10 @@ constexpr uint64_t kHeaderSize = 2 * kSizeFieldBytes;
 }  // namespace
 
 MarisaTrie::MarisaTrie(MemoryChunk image, MemoryChunk values, uint64_t value_size)
-    : image_(std::move(image)), values_(std::move(values)), value_size_(value_size) {
+    : image_(std::move(image)),
+      values_(std::move(values)),
+      value_bytes_(values_.data(), values_.size()),
+      value_size_(value_size) {
   loaded_ = image_.size() != 0 && reader_.Map(image_.data(), image_.size()) == image_.size();
 }
 
@@ -42,6 +45,7 @@ uint64_t MarisaTrie::Load(const MemoryChunk& chunk) {
   image_ = std::move(image);
   reader_ = std::move(reader);
   values_ = std::move(values);
+  value_bytes_ = std::string_view(values_.data(), values_.size());
   value_size_ = value_size;
   loaded_ = true;
   return pos;
@@ -100,17 +104,17 @@ bool MarisaTrie::GetValue(uint32_t id, uint64_t /*value_index*/, MemoryChunk* va
 bool MarisaTrie::GetValueU32(uint32_t id, uint64_t /*value_index*/, uint32_t* out) const {
   if (!loaded_ || id >= reader_.num_keys() || value_size_ < sizeof(uint32_t)) return false;
   const uint64_t offset = uint64_t{id} * value_size_;
-  if (offset > values_.size() || values_.size() - offset < value_size_) return false;
-  std::memcpy(out, values_.data() + offset, sizeof(uint32_t));
+  if (offset > value_bytes_.size() || value_bytes_.size() - offset < value_size_) return false;
+  std::memcpy(out, value_bytes_.data() + offset, sizeof(uint32_t));
   return true;
 }
 
 bool MarisaTrie::GetValueWord(uint32_t id, uint64_t /*value_index*/, uint64_t* out) const {
   if (!loaded_ || id >= reader_.num_keys() || value_size_ == 0) return false;
   const uint64_t offset = uint64_t{id} * value_size_;
-  const uint64_t size = values_.size();
+  const uint64_t size = value_bytes_.size();
   if (offset > size || size - offset < value_size_) return false;
-  *out = LoadLittleEndianWord(values_.data() + offset, value_size_);
+  *out = LoadLittleEndianWord(value_bytes_.data() + offset, value_size_);
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/memory_chunk.h"
@@ -71,6 +72,9 @@ class MarisaTrie : public TrieInterface {
   MemoryChunk image_;
   MarisaImage reader_;
   MemoryChunk values_;
+  // The bytes of `values_`, which the value getters read in place for every breadth-first entry;
+  // copies of the chunk share them, as the reader shares the image's.
+  std::string_view value_bytes_;
   uint64_t value_size_ = 0;
 };
 
