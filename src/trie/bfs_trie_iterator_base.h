@@ -66,7 +66,8 @@ class BFSTrieIteratorBase : public TrieInterface::BFSIterator {
   void Rollback(int32_t level) override;
   bool MoveToLevel(int32_t level) override;
   void Next() override;
-  bool Done() override { return current_level_ < 0; }
+  // Final, so that the getters below, which every breadth-first entry passes, test it inline.
+  bool Done() final { return current_level_ < 0; }
   bool GetEdgePath(uint32_t node, std::vector<std::pair<uint32_t, uint32_t>>* path) override;
   bool GetNodeInfo(uint32_t node, std::pair<uint32_t, uint32_t>* info) override;
   bool GetNodeScore(uint32_t node, float* score) override;
