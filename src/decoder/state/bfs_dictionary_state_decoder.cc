@@ -13,6 +13,8 @@ namespace {
 
 using SubSetting = proto::SubStateDecoderSetting;
 
+constexpr char kNoBeamMemory[] = "Out of memory keeping the beam of a breadth-first iterator";
+
 // The count of one token edge in a prefix arbiter's packed count: one edge, plus one confident
 // edge in the high half.
 constexpr uint32_t kOneEdge = 1;
@@ -305,25 +307,37 @@ bool BFSDictionaryStateDecoder::ShouldPrunePacked(TrieInterface::BFSIterator* it
                                                   int32_t start, int32_t end, float cost) {
   const float beam = options_.beam;
   if (!(beam > 0.0f)) return false;
+  // An expansion asks once for every node it extends: the last iterator's beam is at hand.
+  lib::lattice::LatticeBestPathFromStartRecorder* recorder =
+      iterator == last_pruned_iterator_ ? last_recorder_ : nullptr;
+  if (recorder == nullptr) {
+    recorder = SelectRecorder(iterator);
+    if (recorder == nullptr) return false;
+  }
+  if (recorder->GetBestScore(start) + cost + beam < recorder->GetBestScore(end)) return true;
   try {
-    // An expansion asks once for every node it extends: the last iterator's beam is at hand.
-    if (iterator != last_pruned_iterator_ || last_recorder_ == nullptr) {
-      std::unique_ptr<lib::lattice::LatticeBestPathFromStartRecorder>& recorder =
-          pruning_recorders_[iterator];
-      if (recorder == nullptr) {
-        recorder = std::make_unique<lib::lattice::LatticeBestPathFromStartRecorder>();
-      }
-      last_pruned_iterator_ = iterator;
-      last_recorder_ = recorder.get();
-    }
-    if (last_recorder_->GetBestScore(start) + cost + beam < last_recorder_->GetBestScore(end)) {
-      return true;
-    }
-    last_recorder_->AddEdge(start, end, cost);
+    recorder->AddEdge(start, end, cost);
   } catch (const std::bad_alloc&) {
-    LOG(ERROR) << "Out of memory keeping the beam of a breadth-first iterator";
+    LOG(ERROR) << kNoBeamMemory;
   }
   return false;
+}
+
+lib::lattice::LatticeBestPathFromStartRecorder* BFSDictionaryStateDecoder::SelectRecorder(
+    const void* iterator) {
+  try {
+    std::unique_ptr<lib::lattice::LatticeBestPathFromStartRecorder>& recorder =
+        pruning_recorders_[iterator];
+    if (recorder == nullptr) {
+      recorder = std::make_unique<lib::lattice::LatticeBestPathFromStartRecorder>();
+    }
+    last_pruned_iterator_ = iterator;
+    last_recorder_ = recorder.get();
+    return last_recorder_;
+  } catch (const std::bad_alloc&) {
+    LOG(ERROR) << kNoBeamMemory;
+    return nullptr;
+  }
 }
 
 namespace {

@@ -119,6 +119,9 @@ class BFSDictionaryStateDecoder : public WordStateDecoder,
   void ReportKeptBack(int start, int vertex, float own_score);
   // Notes an own score told to the recorders for a path from `start`.
   void NoteReported(int start, float own_score);
+  // The beam of a member iterator, made on its first question, and remembered as the last one
+  // asked for; null, after an ERROR line, when there is no memory for it.
+  lib::lattice::LatticeBestPathFromStartRecorder* SelectRecorder(const void* iterator);
 
   // Twice the most completions per pass; negative: no bound.
   int64_t completion_bound_;
