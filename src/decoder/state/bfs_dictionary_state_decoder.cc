@@ -259,6 +259,13 @@ void BFSDictionaryStateDecoder::MakeState(const EntryData& entry, int vertex) {
   }
   if (path_.corrected && exact_input_only) return;
   if (path_.bonus) edge_score += options_.path_bonus;
+  const float own_score = edge_score + entry.score + options_.state_bonus;
+  const bool kept_back = entry.complete == 0 && completion_bound_ >= 0;
+  // Most completions of a level fall below a full buffer: they are only reported.
+  if (kept_back && CompletionRefused(best_to_path_start_ + own_score)) {
+    ReportKeptBack(path_state_.start, vertex, own_score);
+    return;
+  }
 
   DecodingState state = path_state_;
   state.id = entry.id;
@@ -268,16 +275,20 @@ void BFSDictionaryStateDecoder::MakeState(const EntryData& entry, int vertex) {
   state.second_attribute = entry.second_attribute;
   state.edge_score = edge_score;
   state.channel_score = entry.score;
-  const float own_score = edge_score + entry.score + options_.state_bonus;
   state.score = best_to_path_start_ + own_score;
   state.bonus_score = 0.0f;
-  if (entry.complete != 0 || completion_bound_ < 0) {
+  if (!kept_back) {
     context_.AddState(state, own_score);
     NoteReported(state.start, own_score);
   } else {
     completion_buffer_.Add(state);
     ReportKeptBack(state.start, vertex, own_score);
   }
+}
+
+bool BFSDictionaryStateDecoder::CompletionRefused(float score) const {
+  const DecodingState* worst = completion_buffer_.worst_of_full_heap();
+  return worst != nullptr && !ScoreRanksAbove(score, worst->score);
 }
 
 void BFSDictionaryStateDecoder::ReportKeptBack(int start, int vertex, float own_score) {

@@ -113,6 +113,9 @@ class BFSDictionaryStateDecoder : public WordStateDecoder,
   // Rebuilds the path of the node and stores it for the states made along it.
   bool UpdatePath(uint64_t node, int vertex);
   void MakeState(const EntryData& entry, int vertex);
+  // Whether the completion buffer refuses a state of that score, as its `Add` would (by
+  // `CompletionRanking`).
+  bool CompletionRefused(float score) const;
   // Tells the recorders of a state kept back, unless a state of the same start already told
   // them of an own score at least as good while collecting this vertex: both keep only the
   // best score of a start and an end, so that report would change nothing.
