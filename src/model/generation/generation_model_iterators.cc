@@ -339,10 +339,10 @@ void GenerationModel::BFSIteratorImpl::MergeEntry(BFSMergerIterator::Member& mem
   if (!member.iterator->ReadEntry(&payload_, &fields)) return;
   const uint64_t id = MakeId(fields.id, member.index);
   UpdateNode(member, state);
-  const uint32_t index = FindOrAdd(member, id, fields, state->group);
+  const uint8_t read_only = member.dictionary->IsReadOnly() ? 1 : 0;
+  const uint32_t index = FindOrAdd(id, read_only, fields, state->group);
   if (index == MergedWordList::kNone) return;
   EntryData& record = list_[index].entry;
-  const uint8_t read_only = member.dictionary->IsReadOnly() ? 1 : 0;
   const Contribution contribution = ContributionOf(member.kind, fields);
   const float e = contribution.entry_score;
   const float v = contribution.value_score;
@@ -404,14 +404,14 @@ void GenerationModel::BFSIteratorImpl::UpdateNode(BFSMergerIterator::Member& mem
       owner != nullptr && owner->iterator->GetNodeScore(owner_node, &score) ? score : 0.0f;
 }
 
-uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(BFSMergerIterator::Member& member, uint64_t id,
+uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(uint64_t id, uint8_t read_only,
                                                      const DictionaryEntryFields& fields,
                                                      uint32_t group) {
   MergedWordList::Record& spare = list_.PrepareSpare();
   spare.group = group;
   // A new record is known by the entry that made it, whatever the member's kind.
   spare.entry.id = id;
-  spare.entry.read_only = member.dictionary->IsReadOnly() ? 1 : 0;
+  spare.entry.read_only = read_only;
   uint16_t fingerprint = fields.fingerprint;
   if (!fields.has_fingerprint && list_.FetchWord(*model_, &spare)) {
     fingerprint = WordFingerprint(list_.WordOf(spare));
