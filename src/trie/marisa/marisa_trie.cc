@@ -1,5 +1,6 @@
 #include "trie/marisa/marisa_trie.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -114,7 +115,15 @@ bool MarisaTrie::GetValueWord(uint32_t id, uint64_t /*value_index*/, uint64_t* o
   const uint64_t offset = uint64_t{id} * value_size_;
   const uint64_t size = value_bytes_.size();
   if (offset > size || size - offset < value_size_) return false;
-  *out = LoadLittleEndianWord(value_bytes_.data() + offset, value_size_);
+  const char* bytes = value_bytes_.data() + offset;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Values shorter than a word mostly have a word's bytes behind them: one load and a mask.
+    if (value_size_ < sizeof(uint64_t) && size - offset >= sizeof(uint64_t)) {
+      *out = LoadUnaligned<uint64_t>(bytes) & ((uint64_t{1} << (8 * value_size_)) - 1);
+      return true;
+    }
+  }
+  *out = LoadLittleEndianWord(bytes, value_size_);
   return true;
 }
 
