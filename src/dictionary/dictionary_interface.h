@@ -37,14 +37,17 @@ struct DictionaryVersion {
 };
 
 // The id, fingerprint, payload byte and value word of one entry, as the iterators' getters of
-// those names give them; a value word of 0 when there is no value data.
+// those names give them; a value word of 0 when there is no value data. Kinds that know the
+// entry's value id at hand also give it, as the dictionary's `GetValueIdById` would for the id.
 struct DictionaryEntryFields {
   uint64_t id = 0;
   uint64_t value_word = 0;
+  uint32_t value_id = 0;
   uint16_t fingerprint = 0;
   uint8_t payload_byte = 0;
   bool has_fingerprint = false;
   bool has_payload_byte = false;
+  bool has_value_id = false;
 };
 
 namespace dictionary_internal {

@@ -98,8 +98,9 @@ class StaticDictionary : public DictionaryInterface {
   // The value trie holds each distinct value string once. An id past the value trie, which a
   // damaged node table may give, names no string and so is no value id.
   bool GetValueIdById(uint64_t id, uint32_t* value_id) const override {
-    return value_id != nullptr && GetValueIdOf(id, value_id) && *value_id < num_values_;
+    return value_id != nullptr && GetValueIdOf(id, value_id) && IsValueId(*value_id);
   }
+  bool IsValueId(uint32_t value_id) const { return value_id < num_values_; }
   EditorPtr NewEditor() override { return nullptr; }
 
   // What the iterators read. Each checks its id against the tables; false when not loaded. The

@@ -71,6 +71,8 @@ class KeyCursor : public Interface {
       fields->has_payload_byte = false;
       fields->has_fingerprint = false;
       fields->value_word = 0;
+      fields->has_value_id = false;
+      fields->value_id = 0;
     }
     return true;
   }
@@ -138,6 +140,8 @@ class KeyCursor : public Interface {
     if (!has_value_id || !dictionary_->GetValueWord(value_id, &fields->value_word)) {
       fields->value_word = 0;
     }
+    fields->has_value_id = has_value_id && dictionary_->IsValueId(value_id);
+    fields->value_id = fields->has_value_id ? value_id : 0;
   }
   // The fingerprint, the value and the value data of an entry all start from its value id, so
   // the id of the last entry asked about is kept.

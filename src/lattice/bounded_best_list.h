@@ -69,6 +69,12 @@ class BoundedBestList {
     heap_ordered_ = false;
   }
 
+  // The worst counted item of a full list arranged as a heap: an item that does not rank above
+  // it, `Add` refuses without changing anything. Null while the list is not both.
+  const T* worst_of_full_heap() const {
+    return heap_ordered_ && items_.size() > limit_ ? &items_[0] : nullptr;
+  }
+
   uint32_t limit() const { return limit_; }
   uint32_t count() const { return static_cast<uint32_t>(std::min<size_t>(items_.size(), limit_)); }
   std::span<const T> counted() const { return {items_.data(), count()}; }

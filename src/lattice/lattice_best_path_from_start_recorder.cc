@@ -28,11 +28,6 @@ void LatticeBestPathFromStartRecorder::AddEdge(int start, int end, float score) 
   scores_[end] = hmm::BetterScore(scores_[end], scores_[start] + score);
 }
 
-float LatticeBestPathFromStartRecorder::GetBestScore(int v) const {
-  if (v < 0 || static_cast<size_t>(v) >= scores_.size()) return kNoPathScore;
-  return scores_[v];
-}
-
 void LatticeBestPathFromStartRecorder::Truncate(int v) {
   if (v < 0 || static_cast<size_t>(v) >= scores_.size()) return;
   scores_.resize(std::max(v, 1));

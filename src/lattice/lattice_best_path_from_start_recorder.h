@@ -3,6 +3,7 @@
 #ifndef KEYLATTICE_LATTICE_LATTICE_BEST_PATH_FROM_START_RECORDER_H_
 #define KEYLATTICE_LATTICE_LATTICE_BEST_PATH_FROM_START_RECORDER_H_
 
+#include <cstddef>
 #include <vector>
 
 #include "lattice/recorder_edge.h"
@@ -21,8 +22,12 @@ class LatticeBestPathFromStartRecorder {
   }
   void AddEdge(int start, int end, float score);
 
-  // The best score from vertex 0 to v; kNoPathScore when none is known.
-  float GetBestScore(int v) const;
+  // The best score from vertex 0 to v; kNoPathScore when none is known. Inline: a breadth-first
+  // beam asks it twice for every path that it extends.
+  float GetBestScore(int v) const {
+    if (v < 0 || static_cast<size_t>(v) >= scores_.size()) return kNoPathScore;
+    return scores_[v];
+  }
 
   // Keeps the scores of the vertices before v (and always vertex 0's); nothing when v is
   // negative or past the vertices recorded.

@@ -66,7 +66,8 @@ class BFSTrieIteratorBase : public TrieInterface::BFSIterator {
   void Rollback(int32_t level) override;
   bool MoveToLevel(int32_t level) override;
   void Next() override;
-  bool Done() override { return current_level_ < 0; }
+  // Final, so that the getters below, which every breadth-first entry passes, test it inline.
+  bool Done() final { return current_level_ < 0; }
   bool GetEdgePath(uint32_t node, std::vector<std::pair<uint32_t, uint32_t>>* path) override;
   bool GetNodeInfo(uint32_t node, std::pair<uint32_t, uint32_t>* info) override;
   bool GetNodeScore(uint32_t node, float* score) override;
@@ -104,6 +105,9 @@ class BFSTrieIteratorBase : public TrieInterface::BFSIterator {
 
   // The concatenated edge texts of the path that ends at the node of `level`.
   void RebuildKey(uint32_t level, const Node& node, std::string* key) const;
+  // The last `n` bytes of that text (all of it when shorter), read from the path's last edges
+  // only: an expansion asks for the few bytes that a trie label still owes.
+  void RebuildKeySuffix(uint32_t level, const Node& node, uint64_t n, std::string* suffix) const;
   // The same for the node the iterator stands on; false when unpositioned.
   bool GetCurrentNodeKey(std::string* key) const;
 
@@ -135,7 +139,8 @@ class BFSTrieIteratorBase : public TrieInterface::BFSIterator {
   const Node* FindNode(uint32_t handle, uint32_t* level) const;
   int16_t AddEdgeText(Level* level, const BFSExpandEdge& edge);
   std::string_view EdgeText(const Level& level, int16_t edge_index) const;
-  // Calls `visit` with the edge text of the node and of each ancestor, last edge first.
+  // Calls `visit` with the edge text of the node and of each ancestor, last edge first, until
+  // `visit` returns false.
   template <typename Visit>
   void ForEachPathText(uint32_t level, const Node& node, Visit visit) const;
   // Positions on the first node of the level from `index` on that yields an entry.
@@ -385,12 +390,36 @@ void BFSTrieIteratorBase<State>::RebuildKey(uint32_t level, const Node& node,
                                             std::string* key) const {
   // Two walks up the path: one to size the key, one to fill it from the back.
   size_t total = 0;
-  ForEachPathText(level, node, [&total](std::string_view text) { total += text.size(); });
+  ForEachPathText(level, node, [&total](std::string_view text) {
+    total += text.size();
+    return true;
+  });
   key->resize(total);
   size_t end = total;
   ForEachPathText(level, node, [key, &end](std::string_view text) {
     end -= text.size();
     key->replace(end, text.size(), text);
+    return true;
+  });
+}
+
+template <typename State>
+void BFSTrieIteratorBase<State>::RebuildKeySuffix(uint32_t level, const Node& node, uint64_t n,
+                                                  std::string* suffix) const {
+  // As `RebuildKey`, but both walks stop once they hold `n` bytes.
+  uint64_t total = 0;
+  ForEachPathText(level, node, [&total, n](std::string_view text) {
+    total += text.size();
+    return total < n;
+  });
+  const uint64_t take = n < total ? n : total;
+  suffix->resize(take);
+  uint64_t end = take;
+  ForEachPathText(level, node, [suffix, &end](std::string_view text) {
+    const uint64_t part = text.size() < end ? text.size() : end;
+    end -= part;
+    suffix->replace(end, part, text.substr(text.size() - part));
+    return end > 0;
   });
 }
 
@@ -401,7 +430,7 @@ void BFSTrieIteratorBase<State>::ForEachPathText(uint32_t level, const Node& nod
   // Parents lie on strictly lower levels, so the walk ends.
   const Node* n = &node;
   while (n != nullptr) {
-    visit(EdgeText(levels_[level], n->edge_index));
+    if (!visit(EdgeText(levels_[level], n->edge_index))) break;
     if (n->parent_level < 0) break;
     n = FindNode(
         MakeHandle(static_cast<uint32_t>(n->parent_level), static_cast<uint32_t>(n->parent_index)),

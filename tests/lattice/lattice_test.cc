@@ -367,5 +367,36 @@ TEST(LatticeTest, AgreesWithAPlainModelUnderRandomAddPruneAndTruncate) {
   }
 }
 
+// What a caller reads as the worst kept item of a full list must be what `Add` compares with:
+// an item that does not rank above it changes nothing, one that does is kept.
+TEST(LatticeTest, WorstOfAFullHeapIsWhatAddComparesWith) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> score(0, 12);  // small, so that ties are common
+  for (uint32_t limit : {0u, 1u, 2u, 5u}) {
+    BoundedBestList<TestEdge, hmm::ScoredEdgeComparator> list(limit);
+    for (int i = 0; i < 400; ++i) {
+      const float offered = i % 37 == 0 ? std::nanf("") : static_cast<float>(score(random));
+      const TestEdge item{0, 1, offered, i};
+      const TestEdge* worst = list.worst_of_full_heap();
+      std::vector<int> before;
+      for (const TestEdge& kept : list.counted()) before.push_back(kept.tag);
+      if (worst != nullptr) {
+        for (const TestEdge& kept : list.counted()) {
+          EXPECT_FALSE(hmm::ScoreRanksAbove(worst->score, kept.score)) << "limit " << limit;
+        }
+      }
+      const bool refused = worst != nullptr && !hmm::ScoreRanksAbove(offered, worst->score);
+      list.Add(item);
+      std::vector<int> after;
+      for (const TestEdge& kept : list.counted()) after.push_back(kept.tag);
+      if (refused) {
+        EXPECT_THAT(after, UnorderedElementsAreArray(before)) << "limit " << limit << ", " << i;
+      } else if (worst != nullptr && limit > 0) {
+        EXPECT_NE(std::find(after.begin(), after.end(), i), after.end()) << "limit " << limit;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace i18n_input::engine::lib::lattice

@@ -317,6 +317,32 @@ TEST(MarisaImageTest, OneAgentSearchesTwoImagesInTurn) {
   }
 }
 
+// An agent remembers where the children of the nodes it entered start, in fewer slots than a
+// large trie has nodes; searches that enter the same nodes again, or others of the same slot,
+// must still find the library's keys.
+TEST(MarisaImageTest, OneAgentsRepeatedPredictiveSearchesAgreeWithTheLibrary) {
+  std::mt19937 random(21);
+  std::set<std::string> unique;
+  while (unique.size() < 20000) unique.insert(RandomKey(random, 6, 9, false));
+  const std::vector<std::string> keys(unique.begin(), unique.end());
+  Built built;
+  Build(keys, MARISA_LABEL_ORDER, &built);
+  MarisaImage image;
+  ASSERT_EQ(image.Map(built.image.data(), built.image.size()), built.image.size());
+  ASSERT_GT(image.num_nodes(), 3 * 4096u);
+  MarisaAgent agent;
+  for (int round = 0; round < 300; ++round) {
+    const std::string& key = keys[random() % keys.size()];
+    const std::string prefix = key.substr(0, random() % 4);
+    std::vector<std::pair<std::string, uint32_t>> found;
+    agent.set_query(prefix);
+    while (image.resumable_predictive_search(&agent)) {
+      found.emplace_back(std::string(agent.key()), agent.key_id());
+    }
+    ASSERT_EQ(found, LibraryPredictive(built.trie, prefix)) << round << " " << prefix;
+  }
+}
+
 TEST(MarisaImageTest, WalksEveryNodeToTheLibrarysKeys) {
   const std::vector<std::string> keys = RandomKeys(42, 1);
   Built built;

@@ -53,6 +53,31 @@ uint32_t ValueOf(const TrieInterface& trie, uint32_t id) {
   return testing::WordOf(value);
 }
 
+// A value word is read in place with one load where a word's bytes follow the value, and byte
+// by byte at the end of the values; both must give what the value chunk holds.
+TEST(MarisaTrieTest, ValueWordsOfEveryValueSizeAgreeWithTheValues) {
+  const std::vector<std::string> keys = {"a", "ab", "b", "bc", "c", "cd", "d"};
+  for (uint32_t size = 1; size <= 9; ++size) {
+    std::vector<TrieBuilderInterface::Entry> entries;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      std::string bytes;
+      for (uint32_t b = 0; b < size; ++b) bytes.push_back(static_cast<char>(0x81 + 16 * i + b));
+      TrieBuilderInterface::Entry entry;
+      entry.key = TextSpan(keys[i]);
+      entry.values.push_back(ChunkOf(bytes));
+      entries.push_back(std::move(entry));
+    }
+    auto trie = MarisaTrieBuilder().Build(TrieBuilderInterface::Options(), &entries);
+    ASSERT_NE(trie, nullptr);
+    for (uint32_t id = 0; id < keys.size(); ++id) {
+      uint64_t in_place = 0, through_chunk = 1;
+      ASSERT_TRUE(trie->GetValueWord(id, 0, &in_place));
+      ASSERT_TRUE(trie->TrieInterface::GetValueWord(id, 0, &through_chunk));
+      EXPECT_EQ(in_place, through_chunk) << "size " << size << ", id " << id;
+    }
+  }
+}
+
 TEST(MarisaTrieTest, BuildsSavesAndLoadsWithValuesByKeyId) {
   const std::vector<std::string> keys = {"apple", "app", "banana", std::string("z\0z", 3), ""};
   std::vector<TrieBuilderInterface::Entry> entries;

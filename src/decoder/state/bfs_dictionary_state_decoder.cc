@@ -13,6 +13,8 @@ namespace {
 
 using SubSetting = proto::SubStateDecoderSetting;
 
+constexpr char kNoBeamMemory[] = "Out of memory keeping the beam of a breadth-first iterator";
+
 // The count of one token edge in a prefix arbiter's packed count: one edge, plus one confident
 // edge in the high half.
 constexpr uint32_t kOneEdge = 1;
@@ -257,6 +259,13 @@ void BFSDictionaryStateDecoder::MakeState(const EntryData& entry, int vertex) {
   }
   if (path_.corrected && exact_input_only) return;
   if (path_.bonus) edge_score += options_.path_bonus;
+  const float own_score = edge_score + entry.score + options_.state_bonus;
+  const bool kept_back = entry.complete == 0 && completion_bound_ >= 0;
+  // Most completions of a level fall below a full buffer: they are only reported.
+  if (kept_back && CompletionRefused(best_to_path_start_ + own_score)) {
+    ReportKeptBack(path_state_.start, vertex, own_score);
+    return;
+  }
 
   DecodingState state = path_state_;
   state.id = entry.id;
@@ -266,16 +275,20 @@ void BFSDictionaryStateDecoder::MakeState(const EntryData& entry, int vertex) {
   state.second_attribute = entry.second_attribute;
   state.edge_score = edge_score;
   state.channel_score = entry.score;
-  const float own_score = edge_score + entry.score + options_.state_bonus;
   state.score = best_to_path_start_ + own_score;
   state.bonus_score = 0.0f;
-  if (entry.complete != 0 || completion_bound_ < 0) {
+  if (!kept_back) {
     context_.AddState(state, own_score);
     NoteReported(state.start, own_score);
   } else {
     completion_buffer_.Add(state);
     ReportKeptBack(state.start, vertex, own_score);
   }
+}
+
+bool BFSDictionaryStateDecoder::CompletionRefused(float score) const {
+  const DecodingState* worst = completion_buffer_.worst_of_full_heap();
+  return worst != nullptr && !ScoreRanksAbove(score, worst->score);
 }
 
 void BFSDictionaryStateDecoder::ReportKeptBack(int start, int vertex, float own_score) {
@@ -305,25 +318,37 @@ bool BFSDictionaryStateDecoder::ShouldPrunePacked(TrieInterface::BFSIterator* it
                                                   int32_t start, int32_t end, float cost) {
   const float beam = options_.beam;
   if (!(beam > 0.0f)) return false;
+  // An expansion asks once for every node it extends: the last iterator's beam is at hand.
+  lib::lattice::LatticeBestPathFromStartRecorder* recorder =
+      iterator == last_pruned_iterator_ ? last_recorder_ : nullptr;
+  if (recorder == nullptr) {
+    recorder = SelectRecorder(iterator);
+    if (recorder == nullptr) return false;
+  }
+  if (recorder->GetBestScore(start) + cost + beam < recorder->GetBestScore(end)) return true;
   try {
-    // An expansion asks once for every node it extends: the last iterator's beam is at hand.
-    if (iterator != last_pruned_iterator_ || last_recorder_ == nullptr) {
-      std::unique_ptr<lib::lattice::LatticeBestPathFromStartRecorder>& recorder =
-          pruning_recorders_[iterator];
-      if (recorder == nullptr) {
-        recorder = std::make_unique<lib::lattice::LatticeBestPathFromStartRecorder>();
-      }
-      last_pruned_iterator_ = iterator;
-      last_recorder_ = recorder.get();
-    }
-    if (last_recorder_->GetBestScore(start) + cost + beam < last_recorder_->GetBestScore(end)) {
-      return true;
-    }
-    last_recorder_->AddEdge(start, end, cost);
+    recorder->AddEdge(start, end, cost);
   } catch (const std::bad_alloc&) {
-    LOG(ERROR) << "Out of memory keeping the beam of a breadth-first iterator";
+    LOG(ERROR) << kNoBeamMemory;
   }
   return false;
+}
+
+lib::lattice::LatticeBestPathFromStartRecorder* BFSDictionaryStateDecoder::SelectRecorder(
+    const void* iterator) {
+  try {
+    std::unique_ptr<lib::lattice::LatticeBestPathFromStartRecorder>& recorder =
+        pruning_recorders_[iterator];
+    if (recorder == nullptr) {
+      recorder = std::make_unique<lib::lattice::LatticeBestPathFromStartRecorder>();
+    }
+    last_pruned_iterator_ = iterator;
+    last_recorder_ = recorder.get();
+    return last_recorder_;
+  } catch (const std::bad_alloc&) {
+    LOG(ERROR) << kNoBeamMemory;
+    return nullptr;
+  }
 }
 
 namespace {

@@ -91,7 +91,14 @@ class BFSDictionaryStateDecoder : public WordStateDecoder,
   bool MayComplete(uint64_t node, bool read_only, int32_t start_level, int32_t level) override;
 
  private:
-  using CompletionBuffer = lib::lattice::BoundedBestList<DecodingState, ScoredEdgeComparator>;
+  // The buffer holds this decoder's states alone, none of them confident, so they rank by score
+  // as the state lattice would rank them, without asking each state for its type.
+  struct CompletionRanking {
+    bool operator()(const DecodingState& a, const DecodingState& b) const {
+      return ScoreRanksAbove(a.score, b.score);
+    }
+  };
+  using CompletionBuffer = lib::lattice::BoundedBestList<DecodingState, CompletionRanking>;
   using PathLengthUnit = proto::SubStateDecoderSetting::PathLengthUnit;
 
   void Expand(int vertex);
@@ -106,12 +113,18 @@ class BFSDictionaryStateDecoder : public WordStateDecoder,
   // Rebuilds the path of the node and stores it for the states made along it.
   bool UpdatePath(uint64_t node, int vertex);
   void MakeState(const EntryData& entry, int vertex);
+  // Whether the completion buffer refuses a state of that score, as its `Add` would (by
+  // `CompletionRanking`).
+  bool CompletionRefused(float score) const;
   // Tells the recorders of a state kept back, unless a state of the same start already told
   // them of an own score at least as good while collecting this vertex: both keep only the
   // best score of a start and an end, so that report would change nothing.
   void ReportKeptBack(int start, int vertex, float own_score);
   // Notes an own score told to the recorders for a path from `start`.
   void NoteReported(int start, float own_score);
+  // The beam of a member iterator, made on its first question, and remembered as the last one
+  // asked for; null, after an ERROR line, when there is no memory for it.
+  lib::lattice::LatticeBestPathFromStartRecorder* SelectRecorder(const void* iterator);
 
   // Twice the most completions per pass; negative: no bound.
   int64_t completion_bound_;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dictionary/dictionary_interface.h"
 #include "model/generation/entry_data.h"
 #include "model/generation/generation_model.h"
 #include "model/generation/generation_model_interface.h"
@@ -43,6 +44,10 @@ struct ContributionReader {
   // `value_word` is the value data's first eight bytes (little-endian, zero-padded), 0 when the
   // entry has none. Inline, as `MergeContribution`: the merges call both for every entry.
   inline Contribution Read(uint32_t kind, const uint8_t* payload_byte, uint64_t value_word) const;
+  // The same from the fields of an entry that were read already, with the entry score.
+  Contribution Read(uint32_t kind, const DictionaryEntryFields& fields) const {
+    return Read(kind, fields.has_payload_byte ? &fields.payload_byte : nullptr, fields.value_word);
+  }
 
   float NegatedLevel(uint32_t index) const { return 0.0f - quantizer->Dequantize(index); }
 

@@ -229,8 +229,7 @@ void GenerationModel::DFSManagerIterator::MergeEntry(const DFSMergerIterator::Me
              MemberOf(list_[target].entry.id) != MemberOf(id)) {
     list_[target].entry.single_source = 0;
   }
-  const Contribution contribution = reader.Read(
-      member.kind, fields.has_payload_byte ? &fields.payload_byte : nullptr, fields.value_word);
+  const Contribution contribution = reader.Read(member.kind, fields);
   MergeContribution(member.kind, key_mode_, id, contribution, complete, read_only,
                     &list_[target].entry);
 }
@@ -345,15 +344,15 @@ void GenerationModel::BFSIteratorImpl::MoveToLevel(uint32_t level) {
 
 void GenerationModel::BFSIteratorImpl::MergeEntry(BFSMergerIterator::Member& member,
                                                   NodeState* state) {
-  uint64_t inner_id;
-  if (!member.iterator->GetId(&inner_id)) return;
-  const uint64_t id = MakeId(inner_id, member.index);
+  DictionaryEntryFields fields;
+  if (!member.iterator->ReadEntry(&payload_, &fields)) return;
+  const uint64_t id = MakeId(fields.id, member.index);
   UpdateNode(member, state);
-  const uint32_t index = FindOrAdd(member, id, state->group);
+  const uint8_t read_only = member.dictionary->IsReadOnly() ? 1 : 0;
+  const uint32_t index = FindOrAdd(id, read_only, fields, state->group);
   if (index == MergedWordList::kNone) return;
   EntryData& record = list_[index].entry;
-  const uint8_t read_only = member.dictionary->IsReadOnly() ? 1 : 0;
-  const Contribution contribution = ReadContribution(member, /*with_entry_score=*/true);
+  const Contribution contribution = Reader().Read(member.kind, fields);
   const float e = contribution.entry_score;
   const float v = contribution.value_score;
   const uint8_t complete = member.iterator->HasValue() ? 1 : 0;
@@ -414,19 +413,21 @@ void GenerationModel::BFSIteratorImpl::UpdateNode(BFSMergerIterator::Member& mem
       owner != nullptr && owner->iterator->GetNodeScore(owner_node, &score) ? score : 0.0f;
 }
 
-uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(BFSMergerIterator::Member& member, uint64_t id,
+uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(uint64_t id, uint8_t read_only,
+                                                     const DictionaryEntryFields& fields,
                                                      uint32_t group) {
   MergedWordList::Record& spare = list_.PrepareSpare();
   spare.group = group;
   // A new record is known by the entry that made it, whatever the member's kind.
   spare.entry.id = id;
-  spare.entry.read_only = member.dictionary->IsReadOnly() ? 1 : 0;
-  uint16_t fingerprint = 0;
-  if (!member.iterator->GetFingerprint(&fingerprint) && list_.FetchWord(*model_, &spare)) {
+  spare.entry.read_only = read_only;
+  uint16_t fingerprint = fields.fingerprint;
+  if (!fields.has_fingerprint && list_.FetchWord(*model_, &spare)) {
     fingerprint = WordFingerprint(list_.WordOf(spare));
   }
   if (!list_.IsBucketEmpty(fingerprint)) {
-    const uint32_t found = list_.FindSpareWord(*model_, fingerprint);
+    const uint32_t found =
+        list_.FindSpareWord(*model_, fingerprint, fields.has_value_id ? &fields.value_id : nullptr);
     if (found != MergedWordList::kNone) {
       EntryData& record = list_[found].entry;
       if (record.single_source != 0 && MemberOf(record.id) != MemberOf(id)) {

@@ -329,7 +329,8 @@ class GenerationModel::BFSIteratorImpl final : public GenerationModelInterface::
   void MergeEntry(BFSMergerIterator::Member& member, NodeState* state);
   void UpdateNode(BFSMergerIterator::Member& member, NodeState* state);
   // The record of the entry's word; kNone when it could be neither found nor added.
-  uint32_t FindOrAdd(BFSMergerIterator::Member& member, uint64_t id, uint32_t group);
+  uint32_t FindOrAdd(uint64_t id, uint8_t read_only, const DictionaryEntryFields& fields,
+                     uint32_t group);
   // The member and node that a merged node id names; null when it names none.
   BFSMergerIterator::Member* OwnerOf(uint64_t node, uint32_t* member_node);
 

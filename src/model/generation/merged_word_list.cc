@@ -59,10 +59,16 @@ bool MergedWordList::FetchWord(const GenerationModelInterface& model, Record* re
   return record->has_word;
 }
 
-bool MergedWordList::FetchValueId(const GenerationModelInterface& model, Record* record) {
+bool MergedWordList::FetchValueId(const GenerationModelInterface& model, Record* record,
+                                  const uint32_t* known) {
   if (record->has_value_id) return true;
   if (record->no_value_id) return false;
-  record->has_value_id = model.GetValueIdById(record->entry.id, &record->value_id);
+  if (known != nullptr) {
+    record->value_id = *known;
+    record->has_value_id = true;
+  } else {
+    record->has_value_id = model.GetValueIdById(record->entry.id, &record->value_id);
+  }
   record->no_value_id = !record->has_value_id;
   // The id may later move to another member's entry of the word.
   record->value_member = GenerationModelInterface::MemberOf(record->entry.id);
@@ -82,13 +88,13 @@ bool MergedWordList::CopyWord(const GenerationModelInterface& model, uint32_t in
   }
 }
 
-uint32_t MergedWordList::FindSpareWord(const GenerationModelInterface& model,
-                                       uint16_t fingerprint) {
+uint32_t MergedWordList::FindSpareWord(const GenerationModelInterface& model, uint16_t fingerprint,
+                                       const uint32_t* spare_value_id) {
   Record& spare = (*this)[size_];
   for (uint32_t index = Head(fingerprint); index != kNone; index = (*this)[index].next) {
     Record& record = (*this)[index];
     if (record.group != spare.group || record.entry.read_only != spare.entry.read_only) continue;
-    if (FetchValueId(model, &spare) && FetchValueId(model, &record) &&
+    if (FetchValueId(model, &spare, spare_value_id) && FetchValueId(model, &record) &&
         record.value_member == spare.value_member) {
       if (record.value_id == spare.value_id) return index;
       continue;

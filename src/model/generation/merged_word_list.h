@@ -89,15 +89,19 @@ class MergedWordList {
   bool FetchWord(const GenerationModelInterface& model, Record* record);
   // The word of a record that has one.
   const std::string& WordOf(const Record& record) const { return words_[record.word_slot]; }
-  // The same for its value id.
-  bool FetchValueId(const GenerationModelInterface& model, Record* record);
+  // The same for its value id; `known`, when given, is what the model would answer for the
+  // record's id, read by the caller at less cost.
+  bool FetchValueId(const GenerationModelInterface& model, Record* record,
+                    const uint32_t* known = nullptr);
   // Copies the word of record `index` (a null `word` only asks for none); false when it has none.
   bool CopyWord(const GenerationModelInterface& model, uint32_t index, std::string* word);
   bool IsBucketEmpty(uint16_t fingerprint) const { return Head(fingerprint) == kNone; }
   // The record of the bucket whose group, read-only flag and word equal the spare record's;
   // records without a word are passed over. Words of one member are compared by value id where
   // the member keeps them, and only fetched otherwise. kNone when there is none.
-  uint32_t FindSpareWord(const GenerationModelInterface& model, uint16_t fingerprint);
+  // `spare_value_id` is the spare's value id as `FetchValueId` takes it, or null.
+  uint32_t FindSpareWord(const GenerationModelInterface& model, uint16_t fingerprint,
+                         const uint32_t* spare_value_id = nullptr);
 
  private:
   struct FreeHeads {

@@ -135,6 +135,19 @@ class MarisaAgent {
 
   // Made by the first lookup that walks a child.
   std::unique_ptr<MarisaChildTables> child_tables_;
+
+  // Where the children of recently entered nodes start (the LOUDS position after each node's
+  // zero), direct-mapped by node, for the mapping `child_starts_mapping_` names. A breadth-first
+  // walk searches below the nodes of one key and then below their children for the next, so
+  // most nodes are entered again, and each entry otherwise costs a select. Made by the first
+  // predictive search that enters a node; a slot holds its node + 1, or 0 when empty.
+  struct ChildStart {
+    uint32_t node_plus_one = 0;
+    uint32_t louds_pos = 0;
+  };
+  static constexpr uint32_t kChildStartSlots = 16384;
+  std::unique_ptr<ChildStart[]> child_starts_;
+  uint64_t child_starts_mapping_ = 0;
 };
 
 }  // namespace i18n_input::engine::hmm

@@ -254,6 +254,9 @@ class MarisaImage {
   // Steps into `child` of the deepest history record: its label joins the key buffer and its
   // record the history. False on damage.
   bool PredictiveDescend(MarisaAgent* agent, uint32_t child) const;
+  // The LOUDS position where the node's children start, through the agent's memory of them;
+  // false when the node has no zero.
+  bool ChildStartOf(MarisaAgent* agent, uint32_t node, uint64_t* louds_pos) const;
 
   std::vector<Level> levels_;
   uint64_t io_size_ = 0;

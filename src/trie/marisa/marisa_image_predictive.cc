@@ -1,5 +1,8 @@
 // The predictive search: every key that starts with the query, in stored order, one a call.
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "trie/marisa/marisa_image.h"
 
@@ -114,15 +117,46 @@ bool MarisaImage::PredictiveDescend(MarisaAgent* agent, uint32_t child) const {
   const size_t depth = agent->history_.size();
   if (depth < agent->next_at_depth_.size() && agent->next_at_depth_[depth].node_id == child) {
     louds_pos = uint64_t{agent->next_at_depth_[depth].louds_pos} + 1;
-  } else {
-    const uint64_t zero = levels_[0].louds.Select0(child);
-    if (zero == BitVector::kNotFound) return false;
-    louds_pos = zero + 1;
+  } else if (!ChildStartOf(agent, child, &louds_pos)) {
+    return false;
   }
   constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
   if (louds_pos > kMax || buffer.size() > kMax) return false;
   agent->history_.push_back(
       {child, static_cast<uint32_t>(louds_pos), static_cast<uint32_t>(buffer.size())});
+  return true;
+}
+
+bool MarisaImage::ChildStartOf(MarisaAgent* agent, uint32_t node, uint64_t* louds_pos) const {
+  if (agent->child_starts_mapping_ != mapping_ || agent->child_starts_ == nullptr) {
+    try {
+      if (agent->child_starts_ == nullptr) {
+        agent->child_starts_ =
+            std::make_unique<MarisaAgent::ChildStart[]>(MarisaAgent::kChildStartSlots);
+      } else {
+        std::fill_n(agent->child_starts_.get(), MarisaAgent::kChildStartSlots,
+                    MarisaAgent::ChildStart{});
+      }
+      agent->child_starts_mapping_ = mapping_;
+    } catch (const std::bad_alloc&) {
+      // Without the memory every entry selects.
+    }
+  }
+  MarisaAgent::ChildStart* slot =
+      agent->child_starts_ != nullptr && agent->child_starts_mapping_ == mapping_
+          ? &agent->child_starts_[node % MarisaAgent::kChildStartSlots]
+          : nullptr;
+  if (slot != nullptr && slot->node_plus_one == uint64_t{node} + 1) {
+    *louds_pos = slot->louds_pos;
+    return true;
+  }
+  const uint64_t zero = levels_[0].louds.Select0(node);
+  if (zero == BitVector::kNotFound) return false;
+  *louds_pos = zero + 1;
+  if (slot != nullptr && *louds_pos <= std::numeric_limits<uint32_t>::max() &&
+      node < std::numeric_limits<uint32_t>::max()) {
+    *slot = {node + 1, static_cast<uint32_t>(*louds_pos)};
+  }
   return true;
 }
 

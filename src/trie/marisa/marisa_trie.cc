@@ -290,13 +290,6 @@ void MarisaTriePrefixIterator::Next() {
 
 // Breadth-first iterators.
 
-void MarisaTrieBFSIteratorBase::NodeKeySuffix(uint32_t level, const Node& node, uint64_t n,
-                                              std::string* out) {
-  RebuildKey(level, node, &scratch_);
-  const uint64_t take = n < scratch_.size() ? n : scratch_.size();
-  out->assign(scratch_, scratch_.size() - take, take);
-}
-
 // Looks the expansion text up from the node in `out`, leaving there the node reached.
 bool MarisaTrieBFSIteratorBase::LookUpExpansion(TrieSearchStatus* out) {
   expansion_agent_.set_query(expansion_text_);
@@ -315,8 +308,8 @@ bool MarisaTrieBFSIteratorBase::ExtendFromNode(const TextSpan& text, const Node&
                                                TrieSearchStatus* out) {
   expansion_text_.clear();
   if (node.state.pending_length > 0) {
-    NodeKeySuffix(source_level, node, static_cast<uint64_t>(node.state.pending_length),
-                  &expansion_text_);
+    RebuildKeySuffix(source_level, node, static_cast<uint64_t>(node.state.pending_length),
+                     &expansion_text_);
   }
   expansion_text_.append(text.data(), text.size());
   out->node_id = node.state.node_id;
@@ -378,7 +371,7 @@ bool MarisaTrieBFSPrefixIterator::VisitNode(const Node& node, bool accepted, uin
     pending_length_ = 0;
   } else {
     pending_length_ = static_cast<uint32_t>(node.state.pending_length);
-    NodeKeySuffix(level, node, pending_length_, &prefix_text_);
+    RebuildKeySuffix(level, node, pending_length_, &prefix_text_);
   }
   value_agent_.set_query(prefix_text_);
   value_agent_.resume_at(node.state.node_id, 0);

@@ -90,8 +90,6 @@ class MarisaTrieBFSIteratorBase : public BFSTrieIteratorBase<TrieSearchStatus> {
 
   // Positions the value agent on the key that ends at the node; false when none does.
   bool VisitExact(const Node& node);
-  // The last `n` bytes of the key of node `index` of `level` into `out`.
-  void NodeKeySuffix(uint32_t level, const Node& node, uint64_t n, std::string* out);
   bool LookUpExpansion(TrieSearchStatus* out);
 
   const MarisaTrie* trie_;
@@ -100,7 +98,6 @@ class MarisaTrieBFSIteratorBase : public BFSTrieIteratorBase<TrieSearchStatus> {
   MarisaAgent value_agent_;
   std::string expansion_text_;
   MarisaAgent expansion_agent_;
-  std::string scratch_;
 };
 
 class MarisaTrieBFSExactMatchIterator : public MarisaTrieBFSIteratorBase {
