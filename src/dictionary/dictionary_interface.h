@@ -95,6 +95,9 @@ class DictionaryInterface {
     virtual bool Pop() = 0;
     // The number of extensions not yet popped.
     virtual uint64_t GetDepth() = 0;
+    // The bytes that an `Extend` may begin with: one whose bytes begin with any other fails.
+    // False when the iterator can't tell, and then any byte may do.
+    virtual bool GetNextBytes(ByteSet* /*bytes*/) { return false; }
     virtual bool GetKey(std::string* key) = 0;
     virtual bool GetValue(std::string* value) = 0;
     virtual bool GetPayload(MemoryChunk* payload) = 0;

@@ -249,6 +249,8 @@ class DepthFirst : public Cursor {
     return this->inner().Pop();
   }
   uint64_t GetDepth() override { return this->inner().GetDepth(); }
+  // A cursor extends with whatever its trie extends with.
+  bool GetNextBytes(ByteSet* bytes) override { return this->inner().GetNextBytes(bytes); }
   void Reset() override {
     this->inner().Reset();
     this->ClearRange();

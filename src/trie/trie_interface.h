@@ -9,6 +9,7 @@
 #ifndef KEYLATTICE_TRIE_TRIE_INTERFACE_H_
 #define KEYLATTICE_TRIE_TRIE_INTERFACE_H_
 
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,6 +24,9 @@
 #include "storage/persister.h"
 
 namespace i18n_input::engine::hmm {
+
+// A set of byte values, as the next bytes that a depth-first search may go on with.
+using ByteSet = std::bitset<256>;
 
 // Deleter of the objects that are destroyed through their own `Release`.
 struct ReleaseDeleter {
@@ -101,6 +105,9 @@ class TrieInterface {
     virtual bool Pop() = 0;
     // The number of successful `Extend` calls not yet popped.
     virtual uint64_t GetDepth() = 0;
+    // The bytes that an `Extend` may begin with: one whose text begins with any other byte
+    // fails. False when the iterator can't tell, and then any byte may do.
+    virtual bool GetNextBytes(ByteSet* /*bytes*/) { return false; }
     virtual bool GetKey(std::string* key) = 0;
     virtual bool GetValue(MemoryChunk* value) = 0;
     // The position of the current value among the values of its key.

@@ -278,7 +278,7 @@ TEST(MarisaTrieTest, ExactIteratorGoesOnFromTheLastExtension) {
 // edge label; each answer must be the key set's, and a refused text must leave the iterator as
 // it was. One node has more children than a record keeps, and labels run past the bytes of a
 // link that the agent keeps.
-TEST(MarisaTrieTest, ExactExtensionsAgreeWithTheKeySet) {
+TEST(MarisaTrieTest, ExactExtensionsAndTheirNextBytesAgreeWithTheKeySet) {
   std::vector<std::string> keys = {"a",   "ab",  "abcdefghijklmnop", "abcdefghijklmnoq",
                                    "abd", "bcd", "bcdxyzxyzxyzxyz",  "ca"};
   for (char c = 'a'; c <= 'z'; ++c) keys.push_back(std::string("w") + c + "ordwordwordword");
@@ -291,11 +291,27 @@ TEST(MarisaTrieTest, ExactExtensionsAgreeWithTheKeySet) {
                                           "cd", "de", "or", "rd", "xyz", "ordw", "mnop", "zor"};
   auto it = trie->NewIterator(TrieInterface::kExactMatch);
   std::string key;
+  auto starts_some_key = [&](const std::string& text) {
+    return std::any_of(key_set.begin(), key_set.end(),
+                       [&](const std::string& k) { return k.starts_with(text); });
+  };
+  // The next bytes may only leave out bytes that no key goes on with.
+  int told_next_bytes = 0;
+  auto check_next_bytes = [&] {
+    ByteSet bytes;
+    if (!it->GetNextBytes(&bytes)) return;
+    ++told_next_bytes;
+    for (int byte = 0; byte < 256; ++byte) {
+      if (!bytes.test(byte)) {
+        ASSERT_FALSE(starts_some_key(key + static_cast<char>(byte))) << key << " + " << byte;
+      }
+    }
+  };
   std::function<void(int)> walk = [&](int depth) {
+    check_next_bytes();
     for (const std::string& text : texts) {
       const std::string longer = key + text;
-      const bool some = std::any_of(key_set.begin(), key_set.end(),
-                                    [&](const std::string& k) { return k.starts_with(longer); });
+      const bool some = starts_some_key(longer);
       ASSERT_EQ(it->Extend(text.data(), text.size()), some) << longer;
       if (!some) {
         EXPECT_EQ(it->GetDepth(), static_cast<uint64_t>(depth)) << longer;
@@ -308,9 +324,13 @@ TEST(MarisaTrieTest, ExactExtensionsAgreeWithTheKeySet) {
         key.resize(key.size() - text.size());
       }
       ASSERT_TRUE(it->Pop());
+      // Back where it was, it tells the same.
+      check_next_bytes();
     }
   };
   walk(0);
+  // Keys that end at nodes of few and of many children, and inside labels, are all told.
+  EXPECT_GT(told_next_bytes, 300);
 }
 
 TEST(MarisaTrieTest, PrefixIteratorYieldsTheKeysThatStartWithItsText) {

@@ -37,6 +37,7 @@ void StateArbiter::Reset() {
   matched_depth_ = 0;
   steps_.clear();
   best_.clear();
+  next_bytes_.clear();
   may_extend_ = true;
 }
 
@@ -46,12 +47,17 @@ bool StateArbiter::Forward(const TokenEdge& edge) {
   if (edge.start > boundary_ && separators_ != nullptr && separators_->IsHardBoundary(edge.start)) {
     boundary_ = edge.start;
   }
+  // The tests below only refuse, so the one that refuses most edges goes first.
+  if (!may_extend_) return false;
+  if (!edge.output.text.empty() &&
+      !MayExtendWith(static_cast<unsigned char>(edge.output.text[0]))) {
+    return false;
+  }
   if (IsCorrectedToken(edge) && corrected_count_ >= max_corrected_tokens_) return false;
   if (beam_ != 0.0f) {
     if (best_.size() <= static_cast<size_t>(edge.end) && !GrowBest(edge.end)) return false;
     if (PathScoreWith(edge) + beam_ < best_[edge.start]) return false;
   }
-  if (!may_extend_) return false;
   if (IsBulkStartToken(edge) && !steps_.empty()) return false;
   if (confident_path_tracker_ != nullptr && !confident_path_tracker_->IsEdgeCompatible(edge)) {
     return false;
@@ -72,6 +78,20 @@ bool StateArbiter::GrowBest(int end) {
   return true;
 }
 
+bool StateArbiter::AskNextBytes(size_t depth, unsigned char byte) {
+  if (depth >= next_bytes_.size()) {
+    try {
+      next_bytes_.resize(depth + 1);
+    } catch (const std::bad_alloc&) {
+      return true;  // the extension itself tells
+    }
+  }
+  NextBytes& next = next_bytes_[depth];
+  next.known = iterator_->GetNextBytes(&next.bytes);
+  next.asked = true;
+  return !next.known || next.bytes.test(byte);
+}
+
 bool StateArbiter::Accept(const TokenEdge& edge) {
   const bool corrected = IsCorrectedToken(edge);
   try {
@@ -81,6 +101,7 @@ bool StateArbiter::Accept(const TokenEdge& edge) {
     return false;
   }
   if (corrected) ++corrected_count_;
+  if (steps_.size() < next_bytes_.size()) next_bytes_[steps_.size()].asked = false;
   // A token that begins with bulk input ends the word's key: nothing is read through it.
   may_extend_ = !IsBulkStartToken(edge);
   return true;

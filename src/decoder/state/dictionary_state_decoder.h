@@ -59,6 +59,17 @@ class StateArbiter
   // what it needs of the edge it reads again: most edges tried are refused by the iterator, and
   // their path through `Forward` keeps little across that call.
   [[gnu::noinline]] bool Accept(const TokenEdge& edge);
+  // False when the iterator can't go on with a text that begins with `byte`. Most edges tried
+  // are refused so, and this tells it without a walk down the members.
+  bool MayExtendWith(unsigned char byte) {
+    const size_t depth = steps_.size();
+    if (depth >= next_bytes_.size() || !next_bytes_[depth].asked) return AskNextBytes(depth, byte);
+    const NextBytes& next = next_bytes_[depth];
+    return !next.known || next.bytes.test(byte);
+  }
+  // MayExtendWith once the iterator is asked for the bytes it may go on with at `depth`, the
+  // current depth.
+  [[gnu::noinline]] bool AskNextBytes(size_t depth, unsigned char byte);
 
   GenerationModelInterface::TokenIteratorPtr iterator_;
   const SeparatorManager* separators_;
@@ -73,6 +84,14 @@ class StateArbiter
   size_t matched_depth_ = 0;
   // Per vertex, the best score of a matched path that reached it (beam only).
   std::vector<float> best_;
+  // What the iterator said of its next bytes at each depth of the current path. An entry holds
+  // while the path keeps the steps above it, since the iterator is back where it was then.
+  struct NextBytes {
+    bool asked = false;
+    bool known = false;
+    ByteSet bytes;
+  };
+  std::vector<NextBytes> next_bytes_;
   bool may_extend_ = true;
 };
 

@@ -59,6 +59,9 @@ class GenerationModelInterface {
     // Extends the members of the category (`kAnyCategory` for all); false when none extended,
     // which keeps the previous records.
     virtual bool Extend(uint32_t category, const char* bytes, uint64_t length) = 0;
+    // The bytes that an `Extend` of any category may begin with: one whose bytes begin with any
+    // other fails. False when the iterator can't tell, and then any byte may do.
+    virtual bool GetNextBytes(ByteSet* /*bytes*/) { return false; }
   };
 
   // Along value strings, in every category; `GetTokens` is always false.

@@ -98,6 +98,17 @@ bool GenerationModel::DFSMergerIterator::Pop() {
   return true;
 }
 
+bool GenerationModel::DFSMergerIterator::GetNextBytes(ByteSet* bytes) {
+  bytes->reset();
+  ByteSet member_bytes;
+  for (Member& member : members_) {
+    if (member.depth != depth_) continue;
+    if (!member.iterator->GetNextBytes(&member_bytes)) return false;
+    *bytes |= member_bytes;
+  }
+  return true;
+}
+
 void GenerationModel::DFSMergerIterator::Reset() {
   for (Member& member : members_) {
     member.iterator->Reset();

@@ -70,6 +70,8 @@ class GenerationModel::DFSMergerIterator {
 
   // Extends every member at the set's depth whose category matches; true when one did.
   bool Extend(uint32_t category, const char* bytes, uint64_t length);
+  // The bytes that some member at the set's depth may extend with, whatever its category.
+  bool GetNextBytes(ByteSet* bytes);
   bool Pop();
   void Reset();
   // Steps the current member, and past it once it is done.
@@ -180,6 +182,7 @@ class GenerationModel::DFSManagerIterator : public ManagerIteratorBase<DFSMerger
       : ManagerIteratorBase(model, key_mode, std::move(members)) {}
 
   bool Extend(uint32_t category, const char* bytes, uint64_t length);
+  bool GetNextBytes(ByteSet* bytes) { return members_.GetNextBytes(bytes); }
   bool Pop();
   void Reset();
   bool Done() const { return current_ >= list_.size(); }
@@ -259,6 +262,7 @@ class GenerationModel::TokenIteratorImpl final
   bool Extend(uint32_t category, const char* bytes, uint64_t length) override {
     return inner_.Extend(category, bytes, length);
   }
+  bool GetNextBytes(ByteSet* bytes) override { return inner_.GetNextBytes(bytes); }
   bool GetTokens(std::vector<uint32_t>* token_ids) override { return inner_.GetTokens(token_ids); }
 };
 

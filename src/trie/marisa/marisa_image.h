@@ -21,6 +21,7 @@
 #ifndef KEYLATTICE_TRIE_MARISA_MARISA_IMAGE_H_
 #define KEYLATTICE_TRIE_MARISA_MARISA_IMAGE_H_
 
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -94,6 +95,11 @@ class MarisaImage {
   // label that the agent's tables keep.
   bool MayContinueInLabel(MarisaAgent* agent, uint32_t node, std::string_view inside,
                           unsigned char byte) const;
+  // Every byte for which MayContinueInLabel (MayContinue when `inside` is empty) is true, into
+  // *bytes; false, with *bytes unset, when that is every byte. For a search that tries many texts
+  // at one node and would otherwise ask for each of them.
+  bool NextBytes(MarisaAgent* agent, uint32_t node, std::string_view inside,
+                 std::bitset<256>* bytes) const;
 
  private:
   static constexpr uint32_t kNoNode = kNoMarisaNode;
@@ -218,6 +224,12 @@ class MarisaImage {
     return AddChildRecord(node, agent);
   }
   MarisaChildRecord* AddChildRecord(uint32_t node, MarisaAgent* agent) const;
+  // What MayContinueInLabel turns on, for a node that is there and a non-empty `inside`: the byte
+  // that the label goes on with after `inside`, kNoByte when the label doesn't go on with
+  // `inside`, or kAnyByte when the tables can't settle that.
+  static constexpr int kNoByte = -1;
+  static constexpr int kAnyByte = -2;
+  int LabelByteAfter(MarisaAgent* agent, uint32_t node, std::string_view inside) const;
   // MayContinue for a node whose record has no bytes, or that has no record.
   bool MayContinueWithout(MarisaChildRecord* record, MarisaAgent* agent, unsigned char byte) const;
   // Fills the record of a node's children; false on damage.

@@ -2,6 +2,7 @@
 // lattice searches extend a node by one text after another.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -9,6 +10,21 @@
 #include "trie/marisa/marisa_image.h"
 
 namespace i18n_input::engine::hmm {
+namespace {
+
+// Bit i set for each of the eight bytes at `bytes` whose byte i is not zero.
+uint64_t NonZeroBytes(const uint8_t* bytes) {
+  constexpr uint64_t kLowSeven = 0x7f7f7f7f7f7f7f7full;
+  // Gathers bit 0 of byte i into bit 56 + i.
+  constexpr uint64_t kGather = 0x0102040810204080ull;
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof(word));
+  // Bit 7 of each byte is set where the byte is not zero.
+  const uint64_t high = (((word & kLowSeven) + kLowSeven) | word) & ~kLowSeven;
+  return ((high >> 7) * kGather) >> 56;
+}
+
+}  // namespace
 
 bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* pos,
                             uint32_t* partial_child, MarisaAgent* agent) const {
@@ -42,32 +58,71 @@ bool MarisaImage::MayContinueInLabel(MarisaAgent* agent, uint32_t node, std::str
                                      unsigned char byte) const {
   if (node >= searched_nodes_) return false;
   if (inside.empty()) return MayContinue(agent, node, byte);
+  const int next = LabelByteAfter(agent, node, inside);
+  return next == kAnyByte || next == byte;
+}
+
+int MarisaImage::LabelByteAfter(MarisaAgent* agent, uint32_t node, std::string_view inside) const {
   MarisaChildRecord* record = ChildRecordOf(node, agent);
-  if (record == nullptr) return true;
+  if (record == nullptr) return kAnyByte;
   const auto first = static_cast<unsigned char>(inside[0]);
   uint32_t link;
   if (record->kind == MarisaChildRecord::kBytes) {
     const int index = record->Find(first);
-    if (index == MarisaChildRecord::kNotFound) return false;
+    if (index == MarisaChildRecord::kNotFound) return kNoByte;
     if (!record->is_link(index) || !LinkAt(levels_[0], record->first + static_cast<uint32_t>(index),
                                            record->link_rank(index), &link)) {
-      return true;
+      return kAnyByte;
     }
   } else if (record->kind == MarisaChildRecord::kTable) {
     MarisaChildTable* table = ChildTableOf(*record, agent);
-    if (table == nullptr) return true;
+    if (table == nullptr) return kAnyByte;
     const uint8_t slot = SlotOf(*table, first);
-    if (slot == MarisaChildTable::kNoChild) return false;
-    if (!table->is_link(first)) return true;
+    if (slot == MarisaChildTable::kNoChild) return kNoByte;
+    if (!table->is_link(first)) return kAnyByte;
     link = table->links[slot - 1u];
   } else {
-    return true;
+    return kAnyByte;
   }
   const MarisaLinkText* text = KnownLink(*agent->child_tables_, link);
-  if (text == nullptr || inside.size() >= text->size) return true;
-  return std::equal(inside.begin(), inside.end(), text->bytes.begin(),
-                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }) &&
-         text->bytes[inside.size()] == byte;
+  if (text == nullptr || inside.size() >= text->size) return kAnyByte;
+  if (!std::equal(inside.begin(), inside.end(), text->bytes.begin(),
+                  [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; })) {
+    return kNoByte;
+  }
+  return text->bytes[inside.size()];
+}
+
+bool MarisaImage::NextBytes(MarisaAgent* agent, uint32_t node, std::string_view inside,
+                            std::bitset<256>* bytes) const {
+  bytes->reset();
+  if (node >= searched_nodes_) return true;
+  if (!inside.empty()) {
+    const int next = LabelByteAfter(agent, node, inside);
+    if (next == kAnyByte) return false;
+    if (next != kNoByte) bytes->set(static_cast<size_t>(next));
+    return true;
+  }
+  MarisaChildRecord* record = ChildRecordOf(node, agent);
+  if (record == nullptr) return false;
+  if (record->kind == MarisaChildRecord::kBytes) {
+    for (uint32_t i = 0; i < record->count; ++i) bytes->set(record->bytes[i]);
+    return true;
+  }
+  if (record->kind != MarisaChildRecord::kTable) return false;
+  MarisaChildTable* table = ChildTableOf(*record, agent);
+  if (table == nullptr) return false;
+  // With the links filed, the slots answer every byte as SlotOf does.
+  if (!table->links_filed) FileLinks(*table);
+  static_assert(MarisaChildTable::kNoChild == 0 && sizeof(table->slot) == 256);
+  for (uint32_t first = 0; first < 256; first += 64) {
+    uint64_t word = 0;
+    for (uint32_t group = 0; group < 64; group += 8) {
+      word |= NonZeroBytes(table->slot.data() + first + group) << group;
+    }
+    *bytes |= std::bitset<256>(word) << first;
+  }
+  return true;
 }
 
 bool MarisaImage::ScanChildren(std::string_view query, uint32_t* node, uint32_t* pos,

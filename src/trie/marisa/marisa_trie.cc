@@ -264,6 +264,15 @@ bool MarisaTrieExactMatchIterator::Extend(const char* text, uint64_t length) {
   return true;
 }
 
+// The bytes that Extend's first check lets through.
+bool MarisaTrieExactMatchIterator::GetNextBytes(ByteSet* bytes) {
+  const uint32_t node = stack_.empty() ? 0 : stack_.back().node_id;
+  const uint32_t query_pos = stack_.empty() ? 0 : stack_.back().query_pos;
+  if (query_pos > key_text_.size()) return false;
+  return trie_->reader().NextBytes(&agent_, node, std::string_view(key_text_).substr(query_pos),
+                                   bytes);
+}
+
 // Goes on from where the previous extension stopped.
 bool MarisaTrieExactMatchIterator::Search() {
   agent_.set_query(key_text_);

@@ -51,6 +51,7 @@ class MarisaTrieExactMatchIterator final : public MarisaTrieIteratorBase {
  public:
   using MarisaTrieIteratorBase::MarisaTrieIteratorBase;
   bool Extend(const char* text, uint64_t length) override;
+  bool GetNextBytes(ByteSet* bytes) override;
   void Next() override { found_ = false; }
 
  private:
