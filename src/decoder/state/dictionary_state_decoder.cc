@@ -41,18 +41,7 @@ void StateArbiter::Reset() {
   may_extend_ = true;
 }
 
-bool StateArbiter::Forward(const TokenEdge& edge) {
-  if (!iterator_ || edge.start < boundary_) return false;
-  // A hard boundary, once met, holds for the rest of the search.
-  if (edge.start > boundary_ && separators_ != nullptr && separators_->IsHardBoundary(edge.start)) {
-    boundary_ = edge.start;
-  }
-  // The tests below only refuse, so the one that refuses most edges goes first.
-  if (!may_extend_) return false;
-  if (!edge.output.text.empty() &&
-      !MayExtendWith(static_cast<unsigned char>(edge.output.text[0]))) {
-    return false;
-  }
+bool StateArbiter::ExtendBy(const TokenEdge& edge) {
   if (IsCorrectedToken(edge) && corrected_count_ >= max_corrected_tokens_) return false;
   if (beam_ != 0.0f) {
     if (best_.size() <= static_cast<size_t>(edge.end) && !GrowBest(edge.end)) return false;

@@ -21,12 +21,10 @@
 
 namespace i18n_input::engine::hmm {
 
-using StateMatcher = LatticePathMatcher<TokenLattice, GenerationModelInterface::TokenIterator*>;
-
 // Decides which token edges extend a word's path: the path may not cross a hard boundary met
 // earlier in the search, hold more corrected tokens than allowed, fall out of the beam, or
 // contradict the user's token selections, and the word's key must go on in the dictionary.
-class StateArbiter
+class StateArbiter final
     : public LatticeTraverseArbiter<TokenEdge, GenerationModelInterface::TokenIterator*> {
  public:
   // Borrows the model, separators and tracker (the latter two may be null); builds its own
@@ -36,7 +34,22 @@ class StateArbiter
                float beam);
 
   void Reset() override;
-  bool Forward(const TokenEdge& edge) override;
+  // Inline: the search tries every edge of a vertex, and most are refused by the tests here.
+  bool Forward(const TokenEdge& edge) override {
+    if (!iterator_ || edge.start < boundary_) return false;
+    // A hard boundary, once met, holds for the rest of the search.
+    if (edge.start > boundary_ && separators_ != nullptr &&
+        separators_->IsHardBoundary(edge.start)) {
+      boundary_ = edge.start;
+    }
+    // The tests that follow only refuse, so the ones that refuse most edges go first.
+    if (!may_extend_) return false;
+    if (!edge.output.text.empty() &&
+        !MayExtendWith(static_cast<unsigned char>(edge.output.text[0]))) {
+      return false;
+    }
+    return ExtendBy(edge);
+  }
   void Backward() override;
   bool GetIterator(GenerationModelInterface::TokenIterator** out) override;
 
@@ -53,6 +66,8 @@ class StateArbiter
   float PathScore() const { return steps_.empty() ? 0.0f : steps_.back().score; }
   // The path's score once `edge` is on it.
   float PathScoreWith(const TokenEdge& edge) const { return PathScore() + edge.score; }
+  // The rest of Forward: the path's other limits, then the iterator.
+  [[gnu::noinline]] bool ExtendBy(const TokenEdge& edge);
   // Grows the best table to cover vertex `end`; false when memory runs out.
   [[gnu::noinline]] bool GrowBest(int end);
   // Takes `edge`, which the iterator has just been extended by, onto the path. Out of line, and
@@ -94,6 +109,10 @@ class StateArbiter
   std::vector<NextBytes> next_bytes_;
   bool may_extend_ = true;
 };
+
+// The arbiter's own type, so that the search calls it directly.
+using StateMatcher =
+    LatticePathMatcher<TokenLattice, GenerationModelInterface::TokenIterator*, StateArbiter>;
 
 class DictionaryStateDecoder : public WordStateDecoder {
  public:

@@ -31,7 +31,11 @@ class LatticeTraverseArbiter {
   virtual void Reset() = 0;
 };
 
-template <typename Lattice, typename Iterator>
+// `Arbiter` is the arbiter interface, or a final class of it that the search then calls directly.
+template <
+    typename Lattice, typename Iterator,
+    typename Arbiter = LatticeTraverseArbiter<
+        std::remove_cvref_t<decltype(*std::declval<const Lattice&>().GetEdge(0, 0))>, Iterator>>
 class LatticePathMatcher {
  public:
   using Edge = std::remove_cvref_t<decltype(*std::declval<const Lattice&>().GetEdge(0, 0))>;
@@ -54,8 +58,7 @@ class LatticePathMatcher {
   };
 
   // Lattice, delegate and arbiter are borrowed.
-  LatticePathMatcher(const Lattice* lattice, Delegate* delegate,
-                     LatticeTraverseArbiter<Edge, Iterator>* arbiter)
+  LatticePathMatcher(const Lattice* lattice, Delegate* delegate, Arbiter* arbiter)
       : lattice_(lattice), delegate_(delegate), arbiter_(arbiter) {}
 
   // Visits the paths ending at `vertex`; nothing, not even the delegate's `OnBegin`, when the
@@ -86,9 +89,9 @@ class LatticePathMatcher {
 
   // Pushes the first edge at `vertex`, from position `first` on, that the arbiter accepts.
   bool PushFirst(int vertex, uint32_t first) {
-    const uint32_t count = lattice_->GetEdgeCount(vertex);
-    for (uint32_t i = first; i < count; ++i) {
-      if (arbiter_->Forward(*lattice_->GetEdge(vertex, i))) {
+    const auto edges = lattice_->GetEdges(vertex);
+    for (uint32_t i = first; i < edges.size(); ++i) {
+      if (arbiter_->Forward(edges[i])) {
         path_.push_back({static_cast<uint32_t>(vertex), i});
         return true;
       }
@@ -110,7 +113,7 @@ class LatticePathMatcher {
 
   const Lattice* lattice_;
   Delegate* delegate_;
-  LatticeTraverseArbiter<Edge, Iterator>* arbiter_;
+  Arbiter* arbiter_;
   Path path_;
 };
 
