@@ -219,11 +219,10 @@ void DictionaryStateDecoder::TokenLatticeMatcherDelegate::AddStates(
   const bool merge_reports = context.MayMergeReports(prototype.end);
   bool any_state = false;
   float best_own_score = 0.0f;
-  // Each word sets every field that is not the prototype's, and GetCurrent copies a whole record.
-  EntryData entry;
+  // Each word sets every field that is not the prototype's.
   DecodingState state = prototype;
-  for (; !iterator->Done(); iterator->Next()) {
-    if (!iterator->GetCurrent(&entry)) continue;
+  for (const EntryData* record; (record = iterator->CurrentRecord()) != nullptr; iterator->Next()) {
+    const EntryData& entry = *record;
     if (corrected && (entry.flags & kExactInputEntryFlag) != 0) continue;
     state.id = entry.id;
     state.flags = WordFlags(entry) | DecodingState::kViterbi;

@@ -62,6 +62,9 @@ class GenerationModelInterface {
     // The bytes that an `Extend` of any category may begin with: one whose bytes begin with any
     // other fails. False when the iterator can't tell, and then any byte may do.
     virtual bool GetNextBytes(ByteSet* /*bytes*/) { return false; }
+    // The current record in place, valid until the iterator moves; null when there is none.
+    // For callers that read every record of an extension, which `GetCurrent` would copy.
+    virtual const EntryData* CurrentRecord() = 0;
   };
 
   // Along value strings, in every category; `GetTokens` is always false.

@@ -190,6 +190,7 @@ class GenerationModel::DFSManagerIterator : public ManagerIteratorBase<DFSMerger
     if (current_ < list_.size()) ++current_;
   }
   bool GetCurrent(EntryData* entry);
+  const EntryData* CurrentRecord() { return Done() ? nullptr : &list_[current_].entry; }
   bool GetWord(std::string* word);
   bool GetTokens(std::vector<uint32_t>* token_ids);
 
@@ -263,6 +264,7 @@ class GenerationModel::TokenIteratorImpl final
     return inner_.Extend(category, bytes, length);
   }
   bool GetNextBytes(ByteSet* bytes) override { return inner_.GetNextBytes(bytes); }
+  const EntryData* CurrentRecord() override { return inner_.CurrentRecord(); }
   bool GetTokens(std::vector<uint32_t>* token_ids) override { return inner_.GetTokens(token_ids); }
 };
 
