@@ -38,6 +38,7 @@ void StateArbiter::Reset() {
   steps_.clear();
   best_.clear();
   next_bytes_.clear();
+  next_bytes_here_ = nullptr;
   may_extend_ = true;
 }
 
@@ -67,7 +68,8 @@ bool StateArbiter::GrowBest(int end) {
   return true;
 }
 
-bool StateArbiter::AskNextBytes(size_t depth, unsigned char byte) {
+bool StateArbiter::AskNextBytes(unsigned char byte) {
+  const size_t depth = steps_.size();
   if (depth >= next_bytes_.size()) {
     try {
       next_bytes_.resize(depth + 1);
@@ -78,6 +80,7 @@ bool StateArbiter::AskNextBytes(size_t depth, unsigned char byte) {
   NextBytes& next = next_bytes_[depth];
   next.known = iterator_->GetNextBytes(&next.bytes);
   next.asked = true;
+  next_bytes_here_ = &next;
   return !next.known || next.bytes.test(byte);
 }
 
@@ -91,6 +94,7 @@ bool StateArbiter::Accept(const TokenEdge& edge) {
   }
   if (corrected) ++corrected_count_;
   if (steps_.size() < next_bytes_.size()) next_bytes_[steps_.size()].asked = false;
+  next_bytes_here_ = nullptr;
   // A token that begins with bulk input ends the word's key: nothing is read through it.
   may_extend_ = !IsBulkStartToken(edge);
   return true;
@@ -107,6 +111,10 @@ void StateArbiter::Backward() {
   }
   steps_.pop_back();
   may_extend_ = true;
+  // Back at a depth whose answer still holds, if it was asked for.
+  const size_t depth = steps_.size();
+  next_bytes_here_ =
+      depth < next_bytes_.size() && next_bytes_[depth].asked ? &next_bytes_[depth] : nullptr;
 }
 
 bool StateArbiter::GetIterator(GenerationModelInterface::TokenIterator** out) {

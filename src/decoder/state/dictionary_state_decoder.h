@@ -77,14 +77,12 @@ class StateArbiter final
   // False when the iterator can't go on with a text that begins with `byte`. Most edges tried
   // are refused so, and this tells it without a walk down the members.
   bool MayExtendWith(unsigned char byte) {
-    const size_t depth = steps_.size();
-    if (depth >= next_bytes_.size() || !next_bytes_[depth].asked) return AskNextBytes(depth, byte);
-    const NextBytes& next = next_bytes_[depth];
-    return !next.known || next.bytes.test(byte);
+    if (next_bytes_here_ == nullptr) return AskNextBytes(byte);
+    return !next_bytes_here_->known || next_bytes_here_->bytes.test(byte);
   }
-  // MayExtendWith once the iterator is asked for the bytes it may go on with at `depth`, the
-  // current depth.
-  [[gnu::noinline]] bool AskNextBytes(size_t depth, unsigned char byte);
+  // MayExtendWith once the iterator is asked for the bytes it may go on with at the current
+  // depth.
+  [[gnu::noinline]] bool AskNextBytes(unsigned char byte);
 
   GenerationModelInterface::TokenIteratorPtr iterator_;
   const SeparatorManager* separators_;
@@ -107,6 +105,8 @@ class StateArbiter final
     ByteSet bytes;
   };
   std::vector<NextBytes> next_bytes_;
+  // The entry of the current depth once it was asked for; null before.
+  const NextBytes* next_bytes_here_ = nullptr;
   bool may_extend_ = true;
 };
 
