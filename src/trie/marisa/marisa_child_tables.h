@@ -34,6 +34,11 @@ struct MarisaChildTable {
 
   bool is_link(unsigned char byte) const { return (link_bytes[byte / 64] >> (byte % 64)) & 1; }
   void set_link(unsigned char byte) { link_bytes[byte / 64] |= uint64_t{1} << (byte % 64); }
+  // Files child `index` (0-based) under `byte`.
+  void set_slot(unsigned char byte, uint32_t index) {
+    slot[byte] = static_cast<uint8_t>(index + 1);
+    child_bytes[byte / 64] |= uint64_t{1} << (byte % 64);
+  }
 
   uint32_t node = kNoMarisaNode;
   uint32_t first = 0;  // the node id of the first child
@@ -44,6 +49,8 @@ struct MarisaChildTable {
   std::array<uint8_t, 256> slot{};
   // The first bytes under which a link child is filed.
   std::array<uint64_t, 4> link_bytes{};
+  // The first bytes under which any child is filed: the bytes whose slot is not kNoChild.
+  std::array<uint64_t, 4> child_bytes{};
   // By child index, the link value of each filed link child; sized when the links are filed,
   // written only where a link is.
   std::vector<uint32_t> links;

@@ -2,7 +2,6 @@
 // lattice searches extend a node by one text after another.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -10,21 +9,6 @@
 #include "trie/marisa/marisa_image.h"
 
 namespace i18n_input::engine::hmm {
-namespace {
-
-// Bit i set for each of the eight bytes at `bytes` whose byte i is not zero.
-uint64_t NonZeroBytes(const uint8_t* bytes) {
-  constexpr uint64_t kLowSeven = 0x7f7f7f7f7f7f7f7full;
-  // Gathers bit 0 of byte i into bit 56 + i.
-  constexpr uint64_t kGather = 0x0102040810204080ull;
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof(word));
-  // Bit 7 of each byte is set where the byte is not zero.
-  const uint64_t high = (((word & kLowSeven) + kLowSeven) | word) & ~kLowSeven;
-  return ((high >> 7) * kGather) >> 56;
-}
-
-}  // namespace
 
 bool MarisaImage::FindChild(std::string_view query, uint32_t* node, uint32_t* pos,
                             uint32_t* partial_child, MarisaAgent* agent) const {
@@ -114,13 +98,8 @@ bool MarisaImage::NextBytes(MarisaAgent* agent, uint32_t node, std::string_view 
   if (table == nullptr) return false;
   // With the links filed, the slots answer every byte as SlotOf does.
   if (!table->links_filed) FileLinks(*table);
-  static_assert(MarisaChildTable::kNoChild == 0 && sizeof(table->slot) == 256);
-  for (uint32_t first = 0; first < 256; first += 64) {
-    uint64_t word = 0;
-    for (uint32_t group = 0; group < 64; group += 8) {
-      word |= NonZeroBytes(table->slot.data() + first + group) << group;
-    }
-    *bytes |= std::bitset<256>(word) << first;
+  for (uint32_t word = 0; word < table->child_bytes.size(); ++word) {
+    *bytes |= std::bitset<256>(table->child_bytes[word]) << (64 * word);
   }
   return true;
 }
@@ -280,6 +259,7 @@ MarisaChildTable* MarisaImage::ChildTableOf(MarisaChildRecord& record, MarisaAge
   table->links_filed = true;
   table->slot.fill(MarisaChildTable::kNoChild);
   table->link_bytes.fill(0);
+  table->child_bytes.fill(0);
   // One-byte labels are filed at once, links when a byte finds no one-byte label.
   for (uint32_t index = 0; index < table->count; ++index) {
     const uint32_t id = table->first + index;
@@ -287,8 +267,8 @@ MarisaChildTable* MarisaImage::ChildTableOf(MarisaChildRecord& record, MarisaAge
       table->links_filed = false;
       continue;
     }
-    uint8_t& slot = table->slot[top.bases[id]];
-    if (slot == MarisaChildTable::kNoChild) slot = static_cast<uint8_t>(index + 1);
+    const unsigned char byte = top.bases[id];
+    if (table->slot[byte] == MarisaChildTable::kNoChild) table->set_slot(byte, index);
   }
   return table;
 }
@@ -303,9 +283,8 @@ void MarisaImage::FileLinks(MarisaChildTable& table) const {
     uint32_t link;
     unsigned char byte;
     if (!LinkAt(top, id, rank++, &link) || !FirstLinkByte(link, &byte)) continue;
-    uint8_t& slot = table.slot[byte];
-    if (slot != MarisaChildTable::kNoChild) continue;
-    slot = static_cast<uint8_t>(index + 1);
+    if (table.slot[byte] != MarisaChildTable::kNoChild) continue;
+    table.set_slot(byte, index);
     table.set_link(byte);
     table.links[index] = link;
   }
