@@ -425,9 +425,9 @@ uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(uint64_t id, uint8_t read_o
   if (!fields.has_fingerprint && list_.FetchWord(*model_, &spare)) {
     fingerprint = WordFingerprint(list_.WordOf(spare));
   }
+  const uint32_t* value_id = fields.has_value_id ? &fields.value_id : nullptr;
   if (!list_.IsBucketEmpty(fingerprint)) {
-    const uint32_t found =
-        list_.FindSpareWord(*model_, fingerprint, fields.has_value_id ? &fields.value_id : nullptr);
+    const uint32_t found = list_.FindSpareWord(*model_, fingerprint, value_id);
     if (found != MergedWordList::kNone) {
       EntryData& record = list_[found].entry;
       if (record.single_source != 0 && MemberOf(record.id) != MemberOf(id)) {
@@ -436,6 +436,9 @@ uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(uint64_t id, uint8_t read_o
       return found;
     }
   }
+  // A new record keeps the value id its entry came with, so that the entries compared with it
+  // later need not ask the model for it.
+  if (value_id != nullptr) list_.FetchValueId(*model_, &spare, value_id);
   return list_.AppendSpare(fingerprint);
 }
 
