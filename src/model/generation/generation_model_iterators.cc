@@ -332,8 +332,15 @@ void GenerationModel::BFSIteratorImpl::MoveToLevel(uint32_t level) {
   current_ = 0;
   NodeState state;
   try {
+    // The members' entries come one member after the other.
+    const BFSMergerIterator::Member* last_member = nullptr;
+    uint8_t read_only = 0;
     while (BFSMergerIterator::Member* member = members_.current()) {
-      MergeEntry(*member, &state);
+      if (member != last_member) {
+        read_only = member->dictionary->IsReadOnly() ? 1 : 0;
+        last_member = member;
+      }
+      MergeEntry(*member, read_only, &state);
       members_.Next();
     }
   } catch (const std::bad_alloc&) {
@@ -343,12 +350,11 @@ void GenerationModel::BFSIteratorImpl::MoveToLevel(uint32_t level) {
 }
 
 void GenerationModel::BFSIteratorImpl::MergeEntry(BFSMergerIterator::Member& member,
-                                                  NodeState* state) {
+                                                  uint8_t read_only, NodeState* state) {
   DictionaryEntryFields fields;
   if (!member.iterator->ReadEntry(&payload_, &fields)) return;
   const uint64_t id = MakeId(fields.id, member.index);
   UpdateNode(member, state);
-  const uint8_t read_only = member.dictionary->IsReadOnly() ? 1 : 0;
   const uint32_t index = FindOrAdd(id, read_only, fields, state->group);
   if (index == MergedWordList::kNone) return;
   EntryData& record = list_[index].entry;
