@@ -61,19 +61,21 @@ class KeyCursor : public Interface {
     return CurrentValueId(&value_id) && dictionary_->GetValueFingerprint(value_id, fingerprint);
   }
   bool ReadEntry(MemoryChunk* /*scratch*/, DictionaryEntryFields* fields) override {
+    // On an entry, the key is the one whose id was read when the cursor settled on it.
+    uint32_t entry;
+    if (CurrentEntry(&entry)) {
+      fields->id = dictionary_utils::MakeEntryId(key_id_, position_);
+      ReadCells(entry, fields);
+      return true;
+    }
     uint32_t key_id;
     if (!trie_iterator_->GetId(&key_id)) return false;
     fields->id = dictionary_utils::MakeEntryId(key_id, position_);
-    uint32_t entry;
-    if (CurrentEntry(&entry)) {
-      ReadCells(entry, fields);
-    } else {
-      fields->has_payload_byte = false;
-      fields->has_fingerprint = false;
-      fields->value_word = 0;
-      fields->has_value_id = false;
-      fields->value_id = 0;
-    }
+    fields->has_payload_byte = false;
+    fields->has_fingerprint = false;
+    fields->value_word = 0;
+    fields->has_value_id = false;
+    fields->value_id = 0;
     return true;
   }
   // Reads the fields of the current entry and the key's further entries, and steps past them;

@@ -9,7 +9,7 @@
 
 namespace i18n_input::engine::lib::lattice {
 
-void LatticeBestPathFromStartRecorder::AddEdge(int start, int end, float score) {
+void LatticeBestPathFromStartRecorder::AddEdgeToNewVertex(int start, int end, float score) {
   const int last = static_cast<int>(scores_.size()) - 1;
   if (end < last) {
     LOG(ERROR) << "Can't add edge end_vertex_index " << end << " smaller than " << last;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lattice/recorder_edge.h"
+#include "lattice/scored_edge_comparator.h"
 
 namespace i18n_input::engine::lib::lattice {
 
@@ -20,7 +21,15 @@ class LatticeBestPathFromStartRecorder {
   void AddEdge(const Edge& edge) {
     AddEdge(edge.start, edge.end, edge.score);
   }
-  void AddEdge(int start, int end, float score);
+  // Inline for the edge that ends at the last vertex recorded: a breadth-first beam records one
+  // for every path that it keeps.
+  void AddEdge(int start, int end, float score) {
+    if (start >= 0 && start < end && static_cast<size_t>(end) + 1 == scores_.size()) {
+      scores_[end] = hmm::BetterScore(scores_[end], scores_[start] + score);
+      return;
+    }
+    AddEdgeToNewVertex(start, end, score);
+  }
 
   // The best score from vertex 0 to v; kNoPathScore when none is known. Inline: a breadth-first
   // beam asks it twice for every path that it extends.
@@ -34,6 +43,9 @@ class LatticeBestPathFromStartRecorder {
   void Truncate(int v);
 
  private:
+  // Every other edge: one that opens a vertex, and the refused ones.
+  void AddEdgeToNewVertex(int start, int end, float score);
+
   std::vector<float> scores_;  // by vertex
 };
 

@@ -475,5 +475,61 @@ TEST(MarisaTrieTest, BreadthFirstIterationAgreesWithBruteForce) {
   }
 }
 
+// A prefix node's keys are kept once a search from it ran to its end, and replayed at its next
+// visits; a search cut short by a move is not kept.
+TEST(MarisaTrieTest, RepeatedPrefixVisitsFindTheSameKeys) {
+  std::vector<std::string> keys = {"a"};
+  for (char x = 'a'; x <= 'h'; ++x) {
+    for (char y = 'a'; y <= 'z'; ++y) {
+      keys.push_back(std::string("a") + x + y);
+      // Behind the shared label "zqxw": a path over "zq" stops inside it.
+      keys.push_back(std::string("zqxw") + x + y);
+    }
+  }
+  auto trie = BuildTrie(keys);
+  ASSERT_NE(trie, nullptr);
+  TrieInterface::BFSIteratorOptions options;
+  options.type = TrieInterface::kPrefixMatch;
+  auto bfs = trie->NewBFSIterator(options);
+  ASSERT_NE(bfs, nullptr);
+  const std::vector<std::string> texts = {"a", "zq"};
+  for (uint32_t i = 0; i < texts.size(); ++i) {
+    BFSExpandEdge edge;
+    edge.source_level = 0;
+    edge.target_level = 1;
+    edge.text = TextSpan(texts[i]);
+    edge.edge_id = i;
+    edge.input_count = 1;
+    edge.start_at_root = true;
+    bfs->Expand(edge);
+  }
+  // Each visit's (key, id, whole key) in order; at most `limit` of them.
+  auto visit = [&](size_t limit) {
+    std::vector<std::string> found;
+    for (bool more = bfs->MoveToLevel(1); more && !bfs->Done() && found.size() < limit;
+         bfs->Next()) {
+      std::string key;
+      uint32_t id = 0;
+      EXPECT_TRUE(bfs->GetKey(&key));
+      EXPECT_TRUE(bfs->GetId(&id));
+      std::string stored;
+      EXPECT_TRUE(trie->GetKey(id, &stored));
+      EXPECT_EQ(stored, key);
+      found.push_back(key + (bfs->HasValue() ? "=" : "+"));
+    }
+    return found;
+  };
+  const std::vector<std::string> first = visit(10);
+  const std::vector<std::string> all = visit(keys.size() + 1);
+  ASSERT_EQ(all.size(), keys.size());
+  EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 10), first);
+  EXPECT_EQ(std::count(all.begin(), all.end(), "a="), 1);
+  EXPECT_EQ(
+      std::count_if(all.begin(), all.end(), [](const std::string& s) { return s.ends_with("="); }),
+      1);
+  EXPECT_EQ(visit(keys.size() + 1), all);
+  EXPECT_EQ(visit(keys.size() + 1), all);
+}
+
 }  // namespace
 }  // namespace i18n_input::engine::hmm

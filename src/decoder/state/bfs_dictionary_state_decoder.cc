@@ -216,8 +216,9 @@ void BFSDictionaryStateDecoder::Collect(int vertex) {
   reported_.assign(static_cast<size_t>(vertex) + 1, 0);
   best_reported_.resize(static_cast<size_t>(vertex) + 1);
   bool has_path = false;
+  // One record, overwritten by each read: a level holds thousands.
+  EntryData entry;
   for (; !iterator_->Done(); iterator_->Next()) {
-    EntryData entry;
     if (!iterator_->GetCurrent(&entry)) {
       LOG(ERROR) << "Can't get the entry data.";
       continue;

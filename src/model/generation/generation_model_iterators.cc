@@ -343,8 +343,15 @@ void GenerationModel::BFSIteratorImpl::MoveToLevel(uint32_t level) {
   current_ = 0;
   NodeState state;
   try {
+    // The members' entries come one member after the other.
+    const BFSMergerIterator::Member* last_member = nullptr;
+    uint8_t read_only = 0;
     while (BFSMergerIterator::Member* member = members_.current()) {
-      MergeEntry(*member, &state);
+      if (member != last_member) {
+        read_only = member->dictionary->IsReadOnly() ? 1 : 0;
+        last_member = member;
+      }
+      MergeEntry(*member, read_only, &state);
       members_.Next();
     }
   } catch (const std::bad_alloc&) {
@@ -354,12 +361,11 @@ void GenerationModel::BFSIteratorImpl::MoveToLevel(uint32_t level) {
 }
 
 void GenerationModel::BFSIteratorImpl::MergeEntry(BFSMergerIterator::Member& member,
-                                                  NodeState* state) {
+                                                  uint8_t read_only, NodeState* state) {
   DictionaryEntryFields fields;
   if (!member.iterator->ReadEntry(&payload_, &fields)) return;
   const uint64_t id = MakeId(fields.id, member.index);
   UpdateNode(member, state);
-  const uint8_t read_only = member.dictionary->IsReadOnly() ? 1 : 0;
   const uint32_t index = FindOrAdd(id, read_only, fields, state->group);
   if (index == MergedWordList::kNone) return;
   EntryData& record = list_[index].entry;
@@ -436,9 +442,9 @@ uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(uint64_t id, uint8_t read_o
   if (!fields.has_fingerprint && list_.FetchWord(*model_, &spare)) {
     fingerprint = WordFingerprint(list_.WordOf(spare));
   }
+  const uint32_t* value_id = fields.has_value_id ? &fields.value_id : nullptr;
   if (!list_.IsBucketEmpty(fingerprint)) {
-    const uint32_t found =
-        list_.FindSpareWord(*model_, fingerprint, fields.has_value_id ? &fields.value_id : nullptr);
+    const uint32_t found = list_.FindSpareWord(*model_, fingerprint, value_id);
     if (found != MergedWordList::kNone) {
       EntryData& record = list_[found].entry;
       if (record.single_source != 0 && MemberOf(record.id) != MemberOf(id)) {
@@ -447,6 +453,9 @@ uint32_t GenerationModel::BFSIteratorImpl::FindOrAdd(uint64_t id, uint8_t read_o
       return found;
     }
   }
+  // A new record keeps the value id its entry came with, so that the entries compared with it
+  // later need not ask the model for it.
+  if (value_id != nullptr) list_.FetchValueId(*model_, &spare, value_id);
   return list_.AppendSpare(fingerprint);
 }
 

@@ -332,7 +332,8 @@ class GenerationModel::BFSIteratorImpl final : public GenerationModelInterface::
     float node_score = 0.0f;
   };
 
-  void MergeEntry(BFSMergerIterator::Member& member, NodeState* state);
+  // Folds the member's current entry into the list; `read_only` is the member's dictionary's.
+  void MergeEntry(BFSMergerIterator::Member& member, uint8_t read_only, NodeState* state);
   void UpdateNode(BFSMergerIterator::Member& member, NodeState* state);
   // The record of the entry's word; kNone when it could be neither found nor added.
   uint32_t FindOrAdd(uint64_t id, uint8_t read_only, const DictionaryEntryFields& fields,

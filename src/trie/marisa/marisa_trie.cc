@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "storage/framing.h"
 #include "storage/persister.h"
@@ -337,17 +338,18 @@ bool MarisaTrieBFSIteratorBase::VisitExact(const Node& node) {
   value_agent_.set_query(std::string_view());
   value_agent_.resume_at(node.state.node_id, 0);
   found_ = trie_->reader().resumable_lookup(&value_agent_) == MarisaImage::kKey;
+  key_id_ = value_agent_.key_id();
   return found_;
 }
 
 bool MarisaTrieBFSIteratorBase::GetEntryId(uint32_t* id) {
   if (!found_) return false;
-  if (id != nullptr) *id = value_agent_.key_id();
+  if (id != nullptr) *id = key_id_;
   return true;
 }
 
 bool MarisaTrieBFSIteratorBase::GetEntryValue(MemoryChunk* value) {
-  return found_ && trie_->GetValue(value_agent_.key_id(), 0, value);
+  return found_ && trie_->GetValue(key_id_, 0, value);
 }
 
 bool MarisaTrieBFSIteratorBase::GetEntryValueIndex(uint64_t* index) {
@@ -371,6 +373,8 @@ bool MarisaTrieBFSExactMatchIterator::GetEntryKey(std::string* key) {
 bool MarisaTrieBFSPrefixIterator::VisitNode(const Node& node, bool accepted, uint32_t level,
                                             uint32_t /*index*/) {
   exact_mode_ = !accepted;
+  cached_ = nullptr;
+  recording_ = false;
   if (!accepted) {
     pending_length_ = 0;
     return VisitExact(node);
@@ -382,14 +386,57 @@ bool MarisaTrieBFSPrefixIterator::VisitNode(const Node& node, bool accepted, uin
     pending_length_ = static_cast<uint32_t>(node.state.pending_length);
     RebuildKeySuffix(level, node, pending_length_, &prefix_text_);
   }
+  searched_node_ = node.state.node_id;
+  try {
+    cached_ = cache_.Find(searched_node_, prefix_text_);
+  } catch (const std::bad_alloc&) {
+    cached_ = nullptr;
+  }
+  if (cached_ != nullptr) {
+    cached_at_ = cached_->begin;
+    FindNextKey();
+    key_is_query_ = found_ && cached_->first_is_query;
+    return true;
+  }
   value_agent_.set_query(prefix_text_);
-  value_agent_.resume_at(node.state.node_id, 0);
-  found_ = trie_->reader().resumable_predictive_search(&value_agent_);
+  value_agent_.resume_at(searched_node_, 0);
+  found_ids_.clear();
+  recording_ = true;
+  FindNextKey();
+  key_is_query_ = found_ && value_agent_.key_is_query();
+  first_is_query_ = key_is_query_;
   return true;
 }
 
 void MarisaTrieBFSPrefixIterator::AdvanceInNode() {
-  found_ = !exact_mode_ && trie_->reader().resumable_predictive_search(&value_agent_);
+  key_is_query_ = false;
+  if (exact_mode_) {
+    found_ = false;
+    return;
+  }
+  FindNextKey();
+}
+
+void MarisaTrieBFSPrefixIterator::FindNextKey() {
+  if (cached_ != nullptr) {
+    found_ = cached_at_ < cached_->end;
+    if (found_) key_id_ = cache_.id(cached_at_++);
+    return;
+  }
+  found_ = trie_->reader().resumable_predictive_search(&value_agent_);
+  if (found_) key_id_ = value_agent_.key_id();
+  if (!recording_) return;
+  try {
+    if (found_) {
+      found_ids_.push_back(key_id_);
+    } else {
+      recording_ = false;
+      cache_.Store(searched_node_, prefix_text_, found_ids_, first_is_query_);
+    }
+  } catch (const std::bad_alloc&) {
+    // Without the memory this search is not kept.
+    recording_ = false;
+  }
 }
 
 bool MarisaTrieBFSPrefixIterator::GetEntryKey(std::string* key) {
@@ -397,12 +444,12 @@ bool MarisaTrieBFSPrefixIterator::GetEntryKey(std::string* key) {
   if (key == nullptr) return true;
   if (EntryHasValue()) return GetCurrentNodeKey(key);
   // A key below the node: the search kept its id, not its text.
-  return trie_->reader().ReverseLookup(value_agent_.key_id(), key);
+  return trie_->reader().ReverseLookup(key_id_, key);
 }
 
 bool MarisaTrieBFSPrefixIterator::EntryHasValue() {
   if (!found_) return false;
-  return exact_mode_ || value_agent_.key_is_query();
+  return exact_mode_ || key_is_query_;
 }
 
 }  // namespace i18n_input::engine::hmm

@@ -10,6 +10,7 @@
 
 #include "trie/bfs_trie_iterator_base.h"
 #include "trie/marisa/marisa_agent.h"
+#include "trie/marisa/marisa_predictive_key_cache.h"
 #include "trie/marisa/marisa_trie.h"
 
 namespace i18n_input::engine::hmm {
@@ -95,6 +96,8 @@ class MarisaTrieBFSIteratorBase : public BFSTrieIteratorBase<TrieSearchStatus> {
 
   const MarisaTrie* trie_;
   bool found_ = false;
+  // The id of the key the iterator stands on, while `found_`.
+  uint32_t key_id_ = 0;
   std::string prefix_text_;
   MarisaAgent value_agent_;
   std::string expansion_text_;
@@ -121,9 +124,23 @@ class MarisaTrieBFSPrefixIterator final : public MarisaTrieBFSExactMatchIterator
   void AdvanceInNode() override;
   bool GetEntryKey(std::string* key) override;
   bool EntryHasValue() override;
+  // Stands on the next key of the search, from the cache or from the trie.
+  void FindNextKey();
 
   uint32_t pending_length_ = 0;
   bool exact_mode_ = false;
+  // Whether the key stood on ends at the visited node itself.
+  bool key_is_query_ = false;
+  MarisaPredictiveKeyCache cache_;
+  // The kept search being replayed, and the next of its ids; null while searching the trie.
+  const MarisaPredictiveKeyCache::Span* cached_ = nullptr;
+  uint32_t cached_at_ = 0;
+  // The ids that the search from the visited node found so far, kept for the cache; the
+  // node searched from, and whether its search is being recorded.
+  std::vector<uint32_t> found_ids_;
+  uint32_t searched_node_ = 0;
+  bool recording_ = false;
+  bool first_is_query_ = false;
 };
 
 }  // namespace i18n_input::engine::hmm
