@@ -36,19 +36,22 @@ class StateOutputCache {
   uint64_t reset_count() const { return reset_count_; }
 
  private:
+  // Kept small: a long input holds an entry for every state that a candidate list read. The
+  // fields that recognise the state are narrowed to the widths that `DecodingState` stores.
   struct Entry {
     const StateInfoProviderInterface* provider = nullptr;
     uint64_t id = 0;
-    int16_t start = 0;
     uint32_t path_offset = 0;
-    uint32_t path_length = 0;
+    int16_t start = 0;
+    uint16_t key = 0;
+    uint8_t path_length = 0;
     bool text_known = false;
     bool text_found = false;
     bool key_known = false;
     bool key_found = false;
-    uint16_t key = 0;
     std::string text;
   };
+  static_assert(sizeof(Entry) <= 64, "an entry is one cache line");
 
   // The entry of the state, emptied when it was another state's; null for a state outside the
   // lattice.
