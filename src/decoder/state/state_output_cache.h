@@ -53,13 +53,24 @@ class StateOutputCache {
   };
   static_assert(sizeof(Entry) <= 64, "an entry is one cache line");
 
+  // The entries of the states ending at one vertex. A list reads a few of the states of a vertex
+  // (those of its range) at places spread over the vertex's list, so the places name their
+  // entries through a narrow index instead of holding an entry each.
+  struct VertexEntries {
+    // By place: 1 + the index of the place's entry, or kNoEntry. A vertex holds fewer states than
+    // 2^16 (see kMaxEdgesPerVertex).
+    std::vector<uint16_t> entry_of_place;
+    std::vector<Entry> entries;
+  };
+  static constexpr uint16_t kNoEntry = 0;
+
   // The entry of the state, emptied when it was another state's; null for a state outside the
   // lattice.
   Entry* EntryOf(const DecodingState& state);
 
   const StateLattice* state_lattice_;
-  // By end vertex, then by place among the states ending there.
-  std::vector<std::vector<Entry>> entries_;
+  // By end vertex.
+  std::vector<VertexEntries> vertices_;
   // The text of a state outside the lattice.
   std::string scratch_;
   uint64_t reset_count_ = 0;
