@@ -2,8 +2,8 @@
 // so that an insertion never moves the edges that others point at, yet most lists never fill:
 // a state list may hold a thousand states and typically holds a few hundred. A large block is
 // therefore mapped address space whose pages become memory only when an edge is first written
-// there; a small block comes from the heap as usual. A list reused for another vertex keeps the
-// pages it has written.
+// there; a block within one page comes from the heap as usual, since mapping it would spare
+// nothing. A list reused for another vertex keeps the pages it has written.
 #ifndef KEYLATTICE_LATTICE_PAGE_RESERVING_ALLOCATOR_H_
 #define KEYLATTICE_LATTICE_PAGE_RESERVING_ALLOCATOR_H_
 
@@ -14,10 +14,14 @@
 #include <memory>
 #include <new>
 
+#include "storage/mmap.h"
+
 namespace i18n_input::engine::lib::lattice {
 
-// Blocks of at least this many bytes are mapped rather than taken from the heap.
-inline constexpr size_t kMinMappedBytes = 8192;
+// Blocks larger than a page are mapped rather than taken from the heap: from the heap every
+// byte of a block is memory, mapped only the pages written are. Read once, when the library is
+// loaded.
+inline const size_t kMinMappedBytes = static_cast<size_t>(PageSize()) + 1;
 
 template <typename T>
 class PageReservingAllocator {

@@ -112,6 +112,29 @@ TEST_F(StateOutputCacheTest, AStateInAnotherStatesPlaceIsAskedAnew) {
   EXPECT_EQ(provider_.texts_asked, asked + 2);
 }
 
+TEST_F(StateOutputCacheTest, PlacesReadSparselyAndOutOfOrderKeepTheirOwnEntries) {
+  // Vertex 4 holds eight states; a list reads a few of them, the later places first.
+  for (uint64_t id = 10; id < 18; ++id) {
+    provider_.texts[id] = std::string(id - 9, 'w');
+    lattice_.AddEdge(StateOf(&provider_, id, 3, 4));
+  }
+  for (const int place : {6, 2, 7}) {
+    const DecodingState& state = *lattice_.GetEdge(4, place);
+    ASSERT_NE(cache_.GetOutputString(state), nullptr);
+    EXPECT_EQ(*cache_.GetOutputString(state), provider_.texts[state.id]) << place;
+  }
+  EXPECT_EQ(provider_.texts_asked, 3);
+  // Every state is then read: those read before are not asked again, the others once.
+  for (const DecodingState& state : lattice_.GetEdges(4)) {
+    uint16_t key = 0;
+    ASSERT_TRUE(cache_.GetOutputKey(state, &key));
+    EXPECT_EQ(key, provider_.texts[state.id].size());
+    EXPECT_EQ(*cache_.GetOutputString(state), provider_.texts[state.id]);
+  }
+  EXPECT_EQ(provider_.texts_asked, 8);
+  EXPECT_EQ(provider_.keys_asked, 8);
+}
+
 TEST_F(StateOutputCacheTest, StatesOutsideTheLatticeAreAskedEveryTime) {
   const DecodingState loose = StateOf(&provider_, 2, 0, 2);  // a copy, not the lattice's record
   ASSERT_NE(cache_.GetOutputString(loose), nullptr);

@@ -1,9 +1,15 @@
 #include "decoder/state/state_output_cache.h"
 
 #include <cstddef>
+#include <limits>
 #include <span>
 
+#include "lattice/lattice.h"
+
 namespace i18n_input::engine::hmm {
+
+// Every place of a vertex, and so every entry, has an index.
+static_assert(lib::lattice::kMaxEdgesPerVertex < std::numeric_limits<uint16_t>::max());
 
 StateOutputCache::Entry* StateOutputCache::EntryOf(const DecodingState& state) {
   if (state_lattice_ == nullptr || state.end < 0 || state.end >= state_lattice_->vertex_count()) {
@@ -15,9 +21,17 @@ StateOutputCache::Entry* StateOutputCache::EntryOf(const DecodingState& state) {
   }
   const size_t end = static_cast<size_t>(state.end);
   const size_t place = static_cast<size_t>(&state - at_end.data());
-  if (entries_.size() <= end) entries_.resize(end + 1);
-  if (entries_[end].size() <= place) entries_[end].resize(place + 1);
-  Entry& entry = entries_[end][place];
+  if (vertices_.size() <= end) vertices_.resize(end + 1);
+  VertexEntries& at_vertex = vertices_[end];
+  if (at_vertex.entry_of_place.size() <= place) {
+    at_vertex.entry_of_place.resize(place + 1, kNoEntry);
+  }
+  uint16_t& index = at_vertex.entry_of_place[place];
+  if (index == kNoEntry) {
+    at_vertex.entries.emplace_back();
+    index = static_cast<uint16_t>(at_vertex.entries.size());
+  }
+  Entry& entry = at_vertex.entries[index - 1];
   if (entry.provider != state.provider || entry.id != state.id || entry.start != state.start ||
       entry.path_offset != state.path_offset || entry.path_length != state.path_length) {
     entry.provider = state.provider;
@@ -54,8 +68,8 @@ bool StateOutputCache::GetOutputKey(const DecodingState& state, uint16_t* key) {
 
 void StateOutputCache::Reset() {
   ++reset_count_;
-  for (std::vector<Entry>& at_vertex : entries_) {
-    for (Entry& entry : at_vertex) {
+  for (VertexEntries& at_vertex : vertices_) {
+    for (Entry& entry : at_vertex.entries) {
       entry.text_known = false;
       entry.key_known = false;
     }

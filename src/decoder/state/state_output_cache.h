@@ -36,27 +36,41 @@ class StateOutputCache {
   uint64_t reset_count() const { return reset_count_; }
 
  private:
+  // Kept small: a long input holds an entry for every state that a candidate list read. The
+  // fields that recognise the state are narrowed to the widths that `DecodingState` stores.
   struct Entry {
     const StateInfoProviderInterface* provider = nullptr;
     uint64_t id = 0;
-    int16_t start = 0;
     uint32_t path_offset = 0;
-    uint32_t path_length = 0;
+    int16_t start = 0;
+    uint16_t key = 0;
+    uint8_t path_length = 0;
     bool text_known = false;
     bool text_found = false;
     bool key_known = false;
     bool key_found = false;
-    uint16_t key = 0;
     std::string text;
   };
+  static_assert(sizeof(Entry) <= 64, "an entry is one cache line");
+
+  // The entries of the states ending at one vertex. A list reads a few of the states of a vertex
+  // (those of its range) at places spread over the vertex's list, so the places name their
+  // entries through a narrow index instead of holding an entry each.
+  struct VertexEntries {
+    // By place: 1 + the index of the place's entry, or kNoEntry. A vertex holds fewer states than
+    // 2^16 (see kMaxEdgesPerVertex).
+    std::vector<uint16_t> entry_of_place;
+    std::vector<Entry> entries;
+  };
+  static constexpr uint16_t kNoEntry = 0;
 
   // The entry of the state, emptied when it was another state's; null for a state outside the
   // lattice.
   Entry* EntryOf(const DecodingState& state);
 
   const StateLattice* state_lattice_;
-  // By end vertex, then by place among the states ending there.
-  std::vector<std::vector<Entry>> entries_;
+  // By end vertex.
+  std::vector<VertexEntries> vertices_;
   // The text of a state outside the lattice.
   std::string scratch_;
   uint64_t reset_count_ = 0;
