@@ -113,6 +113,7 @@ bool StaticDictionary::Adopt(Parts parts) {
   fingerprint_bytes_ = fingerprints_.data();
   num_values_ = value_trie_->GetNumKeys();
   has_value_table_ = value_trie_->GetValueTable(&value_table_);
+  has_key_table_ = key_trie_ != nullptr && key_trie_->GetValueTable(&key_table_);
   range_keys_ = std::move(parts.range_keys);
   range_starts_ = std::move(parts.range_starts);
   loaded_ = true;
@@ -209,7 +210,7 @@ DictionaryInterface::BFSIteratorPtr StaticDictionary::NewBFSValueIterator(
       this, value_trie_->NewBFSIterator({options.min_input_count, options.type}));
 }
 
-bool StaticDictionary::GetRange(uint32_t key_id, Range* range) const {
+bool StaticDictionary::GetRangeThroughTrie(uint32_t key_id, Range* range) const {
   if (!loaded_ || key_trie_ == nullptr) return false;
   if (header_.compacted != 0) return GetCompactedRange(key_id, range);
   uint32_t packed;

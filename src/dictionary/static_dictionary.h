@@ -30,6 +30,7 @@
 #include <string>
 
 #include "dictionary/dictionary_interface.h"
+#include "dictionary/entry_id.h"
 #include "dictionary/header_fields.h"
 #include "storage/flat_vector.h"
 #include "storage/memory_chunk.h"
@@ -105,7 +106,23 @@ class StaticDictionary : public DictionaryInterface {
 
   // What the iterators read. Each checks its id against the tables; false when not loaded. The
   // reads of single table cells are inline: a merge makes them for every entry.
-  bool GetRange(uint32_t key_id, Range* range) const;
+  bool GetRange(uint32_t key_id, Range* range) const {
+    // The basic layout keeps each key's range as its trie value; most kinds of key trie keep
+    // those in one table, read here in place rather than through the trie.
+    if (has_key_table_ && header_.compacted == 0) {
+      const TrieInterface::ValueTable& table = key_table_;
+      const uint64_t offset = uint64_t{key_id} * table.value_size;
+      if (key_id >= table.num_keys || table.value_size < sizeof(uint32_t) || offset > table.size ||
+          table.size - offset < table.value_size) {
+        return false;
+      }
+      const auto packed = LoadUnaligned<uint32_t>(table.bytes + offset);
+      range->first = packed >> dictionary_utils::kNumValuesPerKeyBits;
+      range->count = packed & dictionary_utils::kPositionMask;
+      return true;
+    }
+    return GetRangeThroughTrie(key_id, range);
+  }
   bool GetEntryValueId(uint32_t entry, uint32_t* value_id) const {
     if (!loaded_ || header_.value_only != 0 || entry >= header_.num_entries) return false;
     if (header_.compacted != 0) {
@@ -151,6 +168,8 @@ class StaticDictionary : public DictionaryInterface {
   bool GetEntryIndex(uint64_t id, uint32_t* entry) const;
   bool GetValueIdOf(uint64_t id, uint32_t* value_id) const;
   bool GetCompactedRange(uint32_t key_id, Range* range) const;
+  // `GetRange` where the key trie keeps no value table, or the layout is compacted.
+  bool GetRangeThroughTrie(uint32_t key_id, Range* range) const;
 
   bool loaded_ = false;
   Header header_;
@@ -170,6 +189,9 @@ class StaticDictionary : public DictionaryInterface {
   // The value trie's records, where it keeps them in one table.
   TrieInterface::ValueTable value_table_;
   bool has_value_table_ = false;
+  // The same for the key trie, whose values are the key ranges of the basic layout.
+  TrieInterface::ValueTable key_table_;
+  bool has_key_table_ = false;
   FlatVector range_keys_;
   FlatVector range_starts_;
 };
