@@ -280,6 +280,10 @@ bool StaticDictionary::GetValueString(uint32_t value_id, std::string* value) con
   return loaded_ && value_trie_->GetKey(value_id, value);
 }
 
+bool StaticDictionary::GetValueWordThroughTrie(uint32_t value_id, uint64_t* word) const {
+  return loaded_ && value_trie_->GetValueWord(value_id, 0, word);
+}
+
 bool StaticDictionary::GetValueData(uint32_t value_id, MemoryChunk* value_data) const {
   return loaded_ && value_trie_->GetValue(value_id, 0, value_data);
 }

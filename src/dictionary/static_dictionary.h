@@ -151,10 +151,10 @@ class StaticDictionary : public DictionaryInterface {
   bool GetValueString(uint32_t value_id, std::string* value) const;
   bool GetValueData(uint32_t value_id, MemoryChunk* value_data) const;
   // The value data's first eight bytes as a little-endian word, zero-padded.
+  // Inline where the value trie keeps a value table (only a loaded dictionary has one).
   bool GetValueWord(uint32_t value_id, uint64_t* word) const {
-    if (!loaded_) return false;
     if (has_value_table_) return value_table_.ReadWord(value_id, word);
-    return value_trie_->GetValueWord(value_id, 0, word);
+    return GetValueWordThroughTrie(value_id, word);
   }
 
   bool loaded() const { return loaded_; }
@@ -170,6 +170,7 @@ class StaticDictionary : public DictionaryInterface {
   bool GetCompactedRange(uint32_t key_id, Range* range) const;
   // `GetRange` where the key trie keeps no value table, or the layout is compacted.
   bool GetRangeThroughTrie(uint32_t key_id, Range* range) const;
+  bool GetValueWordThroughTrie(uint32_t value_id, uint64_t* word) const;
 
   bool loaded_ = false;
   Header header_;
