@@ -149,6 +149,34 @@ class StaticDictionary : public DictionaryInterface {
     return true;
   }
   bool GetValueString(uint32_t value_id, std::string* value) const;
+  // What a merge reads of entry `entry` besides its id: the payload byte, fingerprint, value
+  // word and value id, each as its single read above gives it, with their common checks made
+  // once.
+  void ReadEntryCells(uint32_t entry, DictionaryEntryFields* fields) const {
+    const bool has_cells = loaded_ && header_.value_only == 0 && entry < header_.num_entries;
+    fields->has_payload_byte = has_cells;
+    uint32_t value_id = 0;
+    bool has_value_id = has_cells;
+    if (has_cells) {
+      fields->payload_byte = static_cast<uint8_t>(payload_bytes_[entry]);
+      if (header_.compacted == 0) {
+        value_id = LoadUnaligned<uint32_t>(node_bytes_ + uint64_t{entry} * kValueIdBytes);
+      } else if (entry < compact_nodes_.size()) {
+        value_id = compact_nodes_.Get(entry);
+      } else {
+        has_value_id = false;
+      }
+    }
+    const bool is_value_id = has_value_id && IsValueId(value_id);
+    fields->has_fingerprint = is_value_id && header_.has_fingerprints != 0;
+    if (fields->has_fingerprint) {
+      std::memcpy(&fields->fingerprint, fingerprint_bytes_ + uint64_t{value_id} * kFingerprintBytes,
+                  kFingerprintBytes);
+    }
+    if (!has_value_id || !GetValueWord(value_id, &fields->value_word)) fields->value_word = 0;
+    fields->has_value_id = is_value_id;
+    fields->value_id = is_value_id ? value_id : 0;
+  }
   bool GetValueData(uint32_t value_id, MemoryChunk* value_data) const;
   // The value data's first eight bytes as a little-endian word, zero-padded.
   // Inline where the value trie keeps a value table (only a loaded dictionary has one).

@@ -134,16 +134,7 @@ class KeyCursor : public Interface {
   }
   // What a merge reads of entry `entry` besides its id.
   void ReadCells(uint32_t entry, DictionaryEntryFields* fields) const {
-    uint32_t value_id;
-    const bool has_value_id = dictionary_->GetEntryValueId(entry, &value_id);
-    fields->has_payload_byte = dictionary_->GetEntryPayloadByte(entry, &fields->payload_byte);
-    fields->has_fingerprint =
-        has_value_id && dictionary_->GetValueFingerprint(value_id, &fields->fingerprint);
-    if (!has_value_id || !dictionary_->GetValueWord(value_id, &fields->value_word)) {
-      fields->value_word = 0;
-    }
-    fields->has_value_id = has_value_id && dictionary_->IsValueId(value_id);
-    fields->value_id = fields->has_value_id ? value_id : 0;
+    dictionary_->ReadEntryCells(entry, fields);
   }
   // The fingerprint, the value and the value data of an entry all start from its value id, so
   // the id of the last entry asked about is kept.
