@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace i18n_input::engine::hmm {
@@ -15,7 +16,7 @@ class CandidateKeyIndex {
  public:
   static constexpr int32_t kNone = -1;
 
-  CandidateKeyIndex() : slots_(size_t{1} << 16, kNone) {}
+  CandidateKeyIndex() : slots_(kKeys, kNone) {}
 
   // The key's first index to visit, kNone when the key has none.
   int32_t First(uint16_t key) const { return slots_[key]; }
@@ -40,6 +41,9 @@ class CandidateKeyIndex {
   void clear();
 
  private:
+  // A slot for every key.
+  static constexpr size_t kKeys = size_t{std::numeric_limits<uint16_t>::max()} + 1;
+
   struct Links {
     int32_t older;   // the index added before this one under its key, or kNone
     int32_t newest;  // of a key's oldest index: the key's newest index

@@ -188,11 +188,11 @@ class MarisaImage {
   // Matches a top-level link against the query from *pos, which advances over every byte that
   // agrees; *partial when the text could be read and agreed with at least its first byte.
   bool MatchLink(std::string_view query, uint32_t link, uint32_t* pos, bool* partial) const;
-  // The same by the first bytes of the text that the tables keep, kept there first when they
-  // have none; the text is restored only when the query goes on past them.
   // The first bytes of a top-level link's text from the tables, kept there first when they have
   // none; null when the text can't be restored or memory runs out.
   const MarisaLinkText* KnownLink(MarisaChildTables& tables, uint32_t link) const;
+  // MatchLink by the first bytes of the text that the tables keep (KnownLink); the text is
+  // restored only when the query goes on past them.
   bool MatchKnownLink(MarisaChildTables& tables, std::string_view query, uint32_t link,
                       uint32_t* pos, bool* partial) const;
   // Appends the edge label of a top-level node; false on damage.

@@ -222,8 +222,6 @@ bool MarisaImage::MatchLink(std::string_view query, uint32_t link, uint32_t* pos
   return matched;
 }
 
-// The same answers as MatchLink: the bytes that agree advance *pos, a text wholly matched is a
-// match, and one that agreed in its first byte at least is partial.
 const MarisaLinkText* MarisaImage::KnownLink(MarisaChildTables& tables, uint32_t link) const {
   if (const MarisaLinkText* text = tables.FindLink(link)) return text;
   MarisaLinkText restored;
@@ -234,6 +232,8 @@ const MarisaLinkText* MarisaImage::KnownLink(MarisaChildTables& tables, uint32_t
   return budget.damaged() ? nullptr : tables.KeepLink(restored);
 }
 
+// The same answers as MatchLink: the bytes that agree advance *pos, a text wholly matched is a
+// match, and one that agreed in its first byte at least is partial.
 bool MarisaImage::MatchKnownLink(MarisaChildTables& tables, std::string_view query, uint32_t link,
                                  uint32_t* pos, bool* partial) const {
   const MarisaLinkText* text = KnownLink(tables, link);
